@@ -1,0 +1,48 @@
+# Third-party libraries, found once here and used by desktop/, tools/ and tests/.
+find_package(Threads REQUIRED)
+if(WIN32)
+  # Header-only: the mingw build sees Debian's copy through a folder of its own, not all of /usr/include.
+  set(ORVEL_NLOHMANN_DIR ${CMAKE_BINARY_DIR}/nlohmann-include)
+  file(MAKE_DIRECTORY ${ORVEL_NLOHMANN_DIR})
+  file(CREATE_LINK /usr/include/nlohmann ${ORVEL_NLOHMANN_DIR}/nlohmann SYMBOLIC)
+  add_library(nlohmann_json INTERFACE)
+  target_include_directories(nlohmann_json SYSTEM INTERFACE ${ORVEL_NLOHMANN_DIR})
+  add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+endif()
+
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+  pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+  find_package(CURL REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  set(ORVEL_TEM_SODIUM ON)
+  set(ORVEL_TEM_BROTLI ON)
+elseif(ORVEL_BIBLIOTECAS_MINGW)
+  # Built for mingw into build/mingw-libs by scripts/bibliotecas-mingw.
+  set(ORVEL_MINGW_LIBS "${CMAKE_SOURCE_DIR}/build/mingw-libs" CACHE PATH "mingw builds of libsodium and Brotli")
+  add_library(orvel_sodium_mingw STATIC IMPORTED)
+  set_target_properties(orvel_sodium_mingw PROPERTIES IMPORTED_LOCATION ${ORVEL_MINGW_LIBS}/lib/libsodium.a
+                        INTERFACE_INCLUDE_DIRECTORIES ${ORVEL_MINGW_LIBS}/include
+                        INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  set(ORVEL_TEM_SODIUM ON)
+  set(ORVEL_TEM_BROTLI ON)
+else()
+  set(ORVEL_TEM_SODIUM OFF)
+  set(ORVEL_TEM_BROTLI OFF)
+endif()
+
+# GoogleTest from Debian's sources, built by each preset with its own compiler.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+if(WIN32)
+  # Static programs: Wine and a bare Windows need no mingw run-time DLLs beside them.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()

@@ -1,0 +1,12 @@
+#include "casca/tabela_ativos.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(TabelaAtivos, ObterDevolveOsBytesOriginais) {
+    auto tabela = casca::tabela_embutida();
+    ASSERT_TRUE(tabela.contem("/fontes/alegreya-sans-latin-400-normal.woff2"));
+    auto bytes = tabela.obter("/fontes/alegreya-sans-latin-400-normal.woff2");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->substr(0, 4), "wOF2");
+    EXPECT_FALSE(tabela.obter("/fontes/nada.woff2").has_value());
+}
