@@ -10,10 +10,10 @@
 namespace orvel {
 
 // Wraps an error so that a Resultado can be built from it unambiguously, even when T and E are the same type.
-template <class E> struct Erro {
-    E valor;
-};
-template <class E> Erro<std::decay_t<E>> erro(E&& valor) { return {std::forward<E>(valor)}; }
+template <class E> struct Erro { E valor; };
+template <class E> Erro<std::decay_t<E>> erro(E&& valor) {
+    return {std::forward<E>(valor)};
+}
 
 template <class T, class E = std::string> class [[nodiscard]] Resultado {
 public:

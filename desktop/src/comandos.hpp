@@ -1,10 +1,10 @@
 // The launcher's command table and the update progress record it answers from.
 #pragma once
 
+#include "casca/chamada.hpp"
+
 #include <cstdint>
 #include <string>
-
-#include "casca/chamada.hpp"
 
 namespace comandos {
 

@@ -6,10 +6,10 @@ namespace configuracao {
 
 const std::vector<std::string>& comandos_da_aplicacao() {
     static const std::vector<std::string> comandos = {
-        "abrir_launcher",     "abrir_link",         "conferir_preparo",   "estado_instalador",
-        "instalar_arcanemp",  "instalar_launcher",  "nome_do_computador", "portal_url",
-        "procurar_arcanemp",  "progresso_arcanemp", "progresso_atualizacao", "progresso_instalador",
-        "sessao_arcanemp",    "token_apagar",       "token_gravar",       "token_ler",
+        "abrir_launcher",    "abrir_link",         "conferir_preparo",      "estado_instalador",
+        "instalar_arcanemp", "instalar_launcher",  "nome_do_computador",    "portal_url",
+        "procurar_arcanemp", "progresso_arcanemp", "progresso_atualizacao", "progresso_instalador",
+        "sessao_arcanemp",   "token_apagar",       "token_gravar",          "token_ler",
     };
     return comandos;
 }
@@ -25,7 +25,9 @@ std::string politica_seguranca(std::string_view host_avatar, std::string_view ip
     return politica;
 }
 
-std::string endereco_feed(std::string_view portal_url) { return std::string(portal_url) + "/launcher/latest.json"; }
+std::string endereco_feed(std::string_view portal_url) {
+    return std::string(portal_url) + "/launcher/latest.json";
+}
 
 orvel::Resultado<Configuracao> construir(const casca::TabelaAtivos& tabela, Programa programa) {
     const bool launcher = programa == Programa::launcher;

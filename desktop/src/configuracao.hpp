@@ -2,15 +2,15 @@
 // content security policy, the permission set, the self-updater entry and the default window icon.
 #pragma once
 
+#include "casca/permissoes.hpp"
+#include "casca/tabela_ativos.hpp"
+#include "sistema/icone.hpp"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "casca/permissoes.hpp"
-#include "casca/tabela_ativos.hpp"
-#include "sistema/icone.hpp"
 
 namespace configuracao {
 
@@ -36,9 +36,9 @@ struct Configuracao {
     std::string nome_pacote = "orvel-rp-launcher";
     std::string descricao = "Launcher do Orvel RP";
     std::vector<Janela> janelas;
-    std::string politica;             // content security policy of every page served
+    std::string politica;               // content security policy of every page served
     nlohmann::ordered_json atualizador; // {"endpoints": [feed address], "pubkey": "..."}
-    bool objeto_global = true;        // the shell's global object in every page
+    bool objeto_global = true;          // the shell's global object in every page
     casca::Permissoes permissoes;
     std::optional<sistema::IconeRgba> icone;
     casca::TabelaAtivos tabela;

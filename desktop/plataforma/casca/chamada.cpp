@@ -1,6 +1,5 @@
 #include "casca/chamada.hpp"
 
-
 namespace casca {
 
 Respondedor::Respondedor(Entrega entrega) : entrega_(std::move(entrega)) {}
@@ -17,8 +16,8 @@ void Respondedor::resolver(const nlohmann::json& valor) {
 
 void Respondedor::rejeitar(std::string_view mensagem) {
     if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(false, nlohmann::json(std::string(mensagem)).dump(-1, ' ', false,
-                                                                  nlohmann::json::error_handler_t::replace));
+        entrega(false, nlohmann::json(std::string(mensagem))
+                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::optional<std::string> Chamada::argumento_texto(std::string_view chave) {

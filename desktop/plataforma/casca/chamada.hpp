@@ -1,14 +1,14 @@
 // A page's command call as the shell hands it to a command table, and its one answer.
 #pragma once
 
+#include "casca/estado_gerenciado.hpp"
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "casca/estado_gerenciado.hpp"
 
 namespace casca {
 

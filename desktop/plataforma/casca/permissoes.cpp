@@ -96,7 +96,8 @@ orvel::Vazio Permissoes::adicionar_capacidade(std::string_view json) {
     return {};
 }
 
-bool Permissoes::permitido(std::string_view comando, std::string_view rotulo_janela, bool origem_local) const {
+bool Permissoes::permitido(std::string_view comando, std::string_view rotulo_janela,
+                           bool origem_local) const {
     bool concedido = false;
     for (const auto& c : concessoes_) {
         if (c.comando != comando || (c.local && !origem_local) || (!c.local && origem_local))

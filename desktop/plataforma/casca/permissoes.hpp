@@ -2,18 +2,18 @@
 // permissions; resolving them gives the grant list that the shell checks on every call.
 #pragma once
 
+#include "resultado.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "resultado.hpp"
-
 namespace casca {
 
 struct Concessao {
-    std::string comando;                // a command name, or a shell operation such as "plugin:window|close"
-    std::vector<std::string> janelas;   // window label patterns ("*" matches any run of characters)
-    bool local = true;                  // granted to pages served from the asset table
+    std::string comando;              // a command name, or a shell operation such as "plugin:window|close"
+    std::vector<std::string> janelas; // window label patterns ("*" matches any run of characters)
+    bool local = true;                // granted to pages served from the asset table
     bool negado = false;
 };
 

@@ -22,7 +22,8 @@ std::optional<std::string> TabelaAtivos::obter(std::string_view chave) const {
     std::string bytes(entrada->tamanho, '\0');
     std::size_t tamanho = bytes.size();
     if (BrotliDecoderDecompress(entrada->comprimido.size(), entrada->comprimido.data(), &tamanho,
-                                reinterpret_cast<std::uint8_t*>(bytes.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+                                reinterpret_cast<std::uint8_t*>(bytes.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         tamanho != entrada->tamanho)
         return std::nullopt;
     return bytes;

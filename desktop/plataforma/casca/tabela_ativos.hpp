@@ -12,9 +12,9 @@
 namespace casca {
 
 struct EntradaAtivo {
-    std::string_view chave;                   // "/js/main.mjs": the path under ui/ with a leading "/"
+    std::string_view chave;                    // "/js/main.mjs": the path under ui/ with a leading "/"
     std::span<const unsigned char> comprimido; // Brotli (RFC 7932)
-    std::size_t tamanho;                      // bytes once decompressed
+    std::size_t tamanho;                       // bytes once decompressed
 };
 
 struct PaginaAtivos {

@@ -1,11 +1,11 @@
 // The credential store: Windows Credential Manager (generic credentials); libsecret on Linux.
 #pragma once
 
+#include "resultado.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "resultado.hpp"
 
 namespace sistema {
 

@@ -5,7 +5,8 @@
 
 namespace sistema {
 
-std::vector<std::uint8_t> converter_icone(std::vector<std::uint8_t> pixels, std::span<const std::uint8_t> mascara) {
+std::vector<std::uint8_t> converter_icone(std::vector<std::uint8_t> pixels,
+                                          std::span<const std::uint8_t> mascara) {
     const std::size_t n = pixels.size() / 4;
     bool tem_alfa = false;
     for (std::size_t i = 0; i < n && !tem_alfa; ++i)

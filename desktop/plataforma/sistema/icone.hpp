@@ -21,6 +21,7 @@ std::optional<IconeRgba> carregar_icone_padrao();
 // Turns the colour bitmap (4-byte pixels blue, green, red, alpha) into RGBA. When no colour pixel has a
 // non-zero alpha, each pixel's alpha comes from the mask: 255 where the mask pixel's first byte is 0, else
 // 0, over the shorter of the two pixel runs.
-std::vector<std::uint8_t> converter_icone(std::vector<std::uint8_t> cor_bgra, std::span<const std::uint8_t> mascara);
+std::vector<std::uint8_t> converter_icone(std::vector<std::uint8_t> cor_bgra,
+                                          std::span<const std::uint8_t> mascara);
 
 } // namespace sistema

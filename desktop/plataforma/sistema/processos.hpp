@@ -2,28 +2,30 @@
 // started without waiting (ArcaneMPLauncher.exe, the installed launcher).
 #pragma once
 
+#include "resultado.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "resultado.hpp"
-
 namespace sistema {
 
 struct Execucao {
     std::filesystem::path programa; // a full path; never looked up in PATH or the current folder
-    std::vector<std::string> argumentos; // UTF-8; on Windows quoted into one command line by the C run-time rules
+    std::vector<std::string>
+        argumentos; // UTF-8; on Windows quoted into one command line by the C run-time rules
     std::optional<std::filesystem::path> pasta; // working directory; the caller's when absent
-    std::vector<std::pair<std::string, std::string>> ambiente_extra; // set on top of the inherited environment
+    std::vector<std::pair<std::string, std::string>>
+        ambiente_extra;     // set on top of the inherited environment
     bool sem_janela = true; // CREATE_NO_WINDOW (0x08000000) on Windows
 };
 
 struct Saida {
-    int codigo = -1;     // exit code
-    std::string saida;   // everything written to standard output
-    std::string erros;   // everything written to standard error
+    int codigo = -1;   // exit code
+    std::string saida; // everything written to standard output
+    std::string erros; // everything written to standard error
 };
 
 class Processos {
@@ -38,8 +40,9 @@ public:
 
 const Processos& processos_do_sistema();
 
-// The Windows command line (UTF-8) for a program and its arguments, each quoted only where needed, by the rules
-// that CommandLineToArgvW and the C run-time use to split it again.
-std::string linha_de_comando_windows(const std::filesystem::path& programa, const std::vector<std::string>& argumentos);
+// The Windows command line (UTF-8) for a program and its arguments, each quoted only where needed, by the
+// rules that CommandLineToArgvW and the C run-time use to split it again.
+std::string linha_de_comando_windows(const std::filesystem::path& programa,
+                                     const std::vector<std::string>& argumentos);
 
 } // namespace sistema

@@ -35,6 +35,7 @@ inline constexpr std::uint32_t tipo_reg_multi_sz = 7;
 // Decodes the raw bytes of a value: REG_SZ, REG_EXPAND_SZ (not expanded) and REG_MULTI_SZ are UTF-16LE
 // (an unpaired surrogate becomes U+FFFD, an odd last byte is dropped); trailing NULs are removed and, for
 // REG_MULTI_SZ, every other NUL becomes a line feed. Any other type gives nothing.
-std::optional<std::string> decodificar_texto_registro(std::uint32_t tipo, std::span<const std::uint8_t> bytes);
+std::optional<std::string> decodificar_texto_registro(std::uint32_t tipo,
+                                                      std::span<const std::uint8_t> bytes);
 
 } // namespace sistema

@@ -2,6 +2,8 @@
 
 namespace sistema {
 
-std::optional<IconeRgba> carregar_icone_padrao() { return std::nullopt; }
+std::optional<IconeRgba> carregar_icone_padrao() {
+    return std::nullopt;
+}
 
 } // namespace sistema

@@ -1,9 +1,8 @@
 #include "sistema/icone.hpp"
 
-#include <windows.h>
-
 #include <memory>
 #include <type_traits>
+#include <windows.h>
 
 namespace sistema {
 
@@ -61,7 +60,8 @@ std::optional<IconeRgba> carregar_icone_padrao() {
     HMODULE modulo = GetModuleHandleW(nullptr);
     if (!modulo)
         return std::nullopt;
-    Icone icone(static_cast<HICON>(LoadImageW(modulo, MAKEINTRESOURCEW(32512), IMAGE_ICON, largura, altura, 0)));
+    Icone icone(
+        static_cast<HICON>(LoadImageW(modulo, MAKEINTRESOURCEW(32512), IMAGE_ICON, largura, altura, 0)));
     if (!icone)
         return std::nullopt;
 
