@@ -102,7 +102,7 @@ export function escalaDaJanela(largura, altura) {
   return Math.min(largura / LARGURA, altura / ALTURA);
 }
 
-// ---- common pieces
+// ---- shared markup
 
 const botao = (atributos, conteudo) => `<button type="button"${atributos}>${conteudo}</button>`;
 
