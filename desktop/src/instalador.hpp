@@ -1,7 +1,12 @@
-// ArcaneMP installation: the install progress record (more of the module lands with the install task).
+// ArcaneMP installation: the install progress record and the launcher data folder (more of the module lands
+// with the install task).
 #pragma once
 
+#include "sistema/ambiente.hpp"
+
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace instalador {
@@ -13,5 +18,11 @@ struct Estado {
     std::uint64_t baixado = 0;
     std::uint64_t total = 0;
 };
+
+// The launcher data folder: LOCALAPPDATA (as an operating-system string) joined with "OrvelRP"; nothing when
+// the variable is unset or empty. Only computes the path; creates nothing.
+std::optional<std::filesystem::path> pasta_dados(const sistema::Ambiente& ambiente);
+// The same for the process environment.
+std::optional<std::filesystem::path> pasta_dados();
 
 } // namespace instalador
