@@ -3,6 +3,7 @@
 
 #include "resultado.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +16,19 @@ struct EntradaCofre {
     std::string comentario; // informational, never read back
 };
 
+// The largest secret the store keeps, in bytes of its UTF-16 form (1280 code units;
+// CRED_MAX_CREDENTIAL_BLOB_SIZE).
+inline constexpr std::size_t tamanho_maximo_segredo = 2560;
+
 class Cofre {
 public:
     virtual ~Cofre() = default;
     // The stored secret as text; nothing when there is no entry. An error when the store cannot be used
     // or the secret is not valid text.
     virtual orvel::Resultado<std::optional<std::string>> ler(const EntradaCofre& entrada) const = 0;
+    // Creates or replaces the entry. An error, with nothing written and the old entry kept, when the secret
+    // is not valid UTF-8 text or its UTF-16 form is longer than `tamanho_maximo_segredo` bytes. The copies
+    // the store makes of the secret are wiped before they are released.
     virtual orvel::Vazio gravar(const EntradaCofre& entrada, std::string_view segredo) const = 0;
     // A missing entry counts as success.
     virtual orvel::Vazio apagar(const EntradaCofre& entrada) const = 0;
