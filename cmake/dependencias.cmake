@@ -29,6 +29,16 @@ elseif(ORVEL_BIBLIOTECAS_MINGW)
   set_target_properties(orvel_sodium_mingw PROPERTIES IMPORTED_LOCATION ${ORVEL_MINGW_LIBS}/lib/libsodium.a
                         INTERFACE_INCLUDE_DIRECTORIES ${ORVEL_MINGW_LIBS}/include
                         INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  # Brotli's decoder (asset serving) with the common part it needs.
+  add_library(orvel_brotlicommon_mingw STATIC IMPORTED)
+  set_target_properties(orvel_brotlicommon_mingw PROPERTIES IMPORTED_LOCATION ${ORVEL_MINGW_LIBS}/lib/libbrotlicommon.a)
+  add_library(orvel_brotlidec_mingw STATIC IMPORTED)
+  set_target_properties(orvel_brotlidec_mingw PROPERTIES IMPORTED_LOCATION ${ORVEL_MINGW_LIBS}/lib/libbrotlidec.a
+                        INTERFACE_INCLUDE_DIRECTORIES ${ORVEL_MINGW_LIBS}/include
+                        INTERFACE_LINK_LIBRARIES orvel_brotlicommon_mingw)
+  if(NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libsodium.a OR NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libbrotlidec.a)
+    message(FATAL_ERROR "ORVEL_BIBLIOTECAS_MINGW is on but ${ORVEL_MINGW_LIBS} lacks the libraries: run scripts/bibliotecas-mingw")
+  endif()
   set(ORVEL_TEM_SODIUM ON)
   set(ORVEL_TEM_BROTLI ON)
 else()
