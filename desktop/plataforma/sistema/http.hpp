@@ -55,6 +55,7 @@ public:
           const std::function<bool(std::span<const char>)>& ao_pedaco) = 0;
 };
 
+// A client with these settings; null when the system cannot build one.
 std::unique_ptr<ClienteHttp> criar_cliente_http(OpcoesHttp opcoes);
 
 } // namespace sistema

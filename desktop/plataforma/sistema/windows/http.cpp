@@ -1,0 +1,388 @@
+// HTTP client over WinHTTP (synchronous). Redirects are followed here rather than by WinHTTP, so that the
+// status handed to the caller is always the final one and every hop passes the same checks (at most the
+// configured number of hops, only http and https, never from https down to http). Proxies: the
+// environment's (https_proxy / http_proxy / all_proxy with no_proxy) when set, else the Windows Internet
+// settings (automatic proxy discovery).
+#include "sistema/http.hpp"
+
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+#include <winhttp.h>
+// clang-format on
+
+#include <algorithm>
+#include <cwctype>
+#include <fstream>
+#include <iterator>
+
+namespace sistema {
+namespace {
+
+struct LiberaInternet {
+    void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
+};
+using Internet = std::unique_ptr<void, LiberaInternet>;
+
+struct LiberaCertificado {
+    void operator()(PCCERT_CONTEXT c) const { CertFreeCertificateContext(c); }
+};
+using Certificado = std::unique_ptr<const CERT_CONTEXT, LiberaCertificado>;
+
+std::wstring largo(std::string_view texto) {
+    if (texto.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
+    std::wstring saida(static_cast<size_t>(std::max(n, 0)), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
+    return saida;
+}
+
+std::string estreito(std::wstring_view texto) {
+    if (texto.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string saida(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n,
+                            nullptr, nullptr);
+    return saida;
+}
+
+std::wstring minusculas(std::wstring texto) {
+    std::transform(texto.begin(), texto.end(), texto.begin(), [](wchar_t c) { return std::towlower(c); });
+    return texto;
+}
+
+std::optional<std::wstring> variavel(const wchar_t* nome) {
+    DWORD n = GetEnvironmentVariableW(nome, nullptr, 0);
+    if (n == 0)
+        return std::nullopt;
+    std::wstring valor(n, L'\0');
+    n = GetEnvironmentVariableW(nome, valor.data(), n);
+    valor.resize(n);
+    if (valor.empty())
+        return std::nullopt;
+    return valor;
+}
+
+// A cracked absolute address.
+struct Endereco {
+    bool seguro = false; // https
+    std::wstring host;
+    INTERNET_PORT porta = 0;
+    std::wstring caminho; // path and query, at least "/"
+    std::wstring origem;  // scheme://host[:port] as written
+};
+
+std::optional<Endereco> decompor(const std::wstring& url) {
+    std::wstring esquema = minusculas(url.substr(0, url.find(L':')));
+    if (esquema != L"http" && esquema != L"https")
+        return std::nullopt;
+    URL_COMPONENTS partes{};
+    partes.dwStructSize = sizeof partes;
+    partes.dwSchemeLength = static_cast<DWORD>(-1);
+    partes.dwHostNameLength = static_cast<DWORD>(-1);
+    partes.dwUrlPathLength = static_cast<DWORD>(-1);
+    partes.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &partes))
+        return std::nullopt;
+    Endereco e;
+    e.seguro = partes.nScheme == INTERNET_SCHEME_HTTPS;
+    if (partes.nScheme != INTERNET_SCHEME_HTTP && !e.seguro)
+        return std::nullopt;
+    e.host.assign(partes.lpszHostName, partes.dwHostNameLength);
+    if (e.host.empty())
+        return std::nullopt;
+    e.porta = partes.nPort;
+    e.caminho.assign(partes.lpszUrlPath, partes.dwUrlPathLength);
+    e.caminho.append(partes.lpszExtraInfo, partes.dwExtraInfoLength);
+    // The fragment never goes to the server.
+    if (auto cerquilha = e.caminho.find(L'#'); cerquilha != std::wstring::npos)
+        e.caminho.resize(cerquilha);
+    if (e.caminho.empty() || e.caminho.front() != L'/')
+        e.caminho.insert(0, L"/");
+    const size_t inicio = url.find(L"://") + 3;
+    const size_t fim = url.find_first_of(L"/?#", inicio);
+    e.origem = url.substr(0, fim == std::wstring::npos ? url.size() : fim);
+    return e;
+}
+
+// The absolute address a Location header leads to, from the address that answered it.
+std::wstring resolver(const Endereco& base, const std::wstring& local) {
+    auto dois_pontos = local.find(L':');
+    auto barra = local.find_first_of(L"/?#");
+    if (dois_pontos != std::wstring::npos && (barra == std::wstring::npos || dois_pontos < barra))
+        return local; // already absolute
+    if (local.starts_with(L"//"))
+        return (base.seguro ? L"https:" : L"http:") + local;
+    if (local.starts_with(L"/"))
+        return base.origem + local;
+    std::wstring caminho = base.caminho.substr(0, base.caminho.find_first_of(L"?"));
+    if (local.starts_with(L"?"))
+        return base.origem + caminho + local;
+    return base.origem + caminho.substr(0, caminho.rfind(L'/') + 1) + local;
+}
+
+bool redirecionamento(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<std::wstring> cabecalho(HINTERNET pedido, DWORD qual) {
+    DWORD tamanho = 0;
+    WinHttpQueryHeaders(pedido, qual, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &tamanho,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || tamanho == 0)
+        return std::nullopt;
+    std::wstring valor(tamanho / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(pedido, qual, WINHTTP_HEADER_NAME_BY_INDEX, valor.data(), &tamanho,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    valor.resize(tamanho / sizeof(wchar_t));
+    return valor;
+}
+
+std::string aparado(std::string_view texto) {
+    auto branco = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
+    while (!texto.empty() && branco(texto.front()))
+        texto.remove_prefix(1);
+    while (!texto.empty() && branco(texto.back()))
+        texto.remove_suffix(1);
+    return std::string(texto);
+}
+
+CabecalhosHttp cabecalhos_da_resposta(HINTERNET pedido) {
+    CabecalhosHttp lista;
+    auto brutos = cabecalho(pedido, WINHTTP_QUERY_RAW_HEADERS_CRLF);
+    if (!brutos)
+        return lista;
+    std::string texto = estreito(*brutos);
+    size_t inicio = texto.find('\n'); // skip the status line
+    while (inicio != std::string::npos && inicio + 1 < texto.size()) {
+        size_t fim = texto.find('\n', inicio + 1);
+        std::string_view linha(texto.data() + inicio + 1,
+                               (fim == std::string::npos ? texto.size() : fim) - inicio - 1);
+        if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos)
+            lista.emplace_back(aparado(linha.substr(0, dois_pontos)), aparado(linha.substr(dois_pontos + 1)));
+        inicio = fim;
+    }
+    return lista;
+}
+
+// Certificates from a PEM file (tests trust the test portal's certificate this way).
+std::vector<Certificado> ler_autoridades(const std::filesystem::path& arquivo) {
+    std::vector<Certificado> lista;
+    std::ifstream entrada(arquivo, std::ios::binary);
+    std::string texto((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+    static constexpr std::string_view fim_marca = "-----END CERTIFICATE-----";
+    size_t pos = 0;
+    while ((pos = texto.find("-----BEGIN CERTIFICATE-----", pos)) != std::string::npos) {
+        size_t fim = texto.find(fim_marca, pos);
+        if (fim == std::string::npos)
+            break;
+        fim += fim_marca.size();
+        std::string bloco = texto.substr(pos, fim - pos);
+        DWORD tamanho = 0;
+        if (CryptStringToBinaryA(bloco.c_str(), static_cast<DWORD>(bloco.size()), CRYPT_STRING_BASE64HEADER,
+                                 nullptr, &tamanho, nullptr, nullptr)) {
+            std::vector<BYTE> der(tamanho);
+            if (CryptStringToBinaryA(bloco.c_str(), static_cast<DWORD>(bloco.size()),
+                                     CRYPT_STRING_BASE64HEADER, der.data(), &tamanho, nullptr, nullptr)) {
+                if (auto c = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(),
+                                                          tamanho))
+                    lista.emplace_back(c);
+            }
+        }
+        pos = fim;
+    }
+    return lista;
+}
+
+// The server's certificate is one of the given authorities or is signed by one of them.
+bool confiavel(HINTERNET pedido, const std::vector<Certificado>& autoridades) {
+    PCCERT_CONTEXT bruto = nullptr;
+    DWORD tamanho = sizeof bruto;
+    if (!WinHttpQueryOption(pedido, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &bruto, &tamanho) || !bruto)
+        return false;
+    Certificado servidor(bruto);
+    for (const auto& autoridade : autoridades) {
+        if (CertCompareCertificate(X509_ASN_ENCODING, servidor->pCertInfo, autoridade->pCertInfo))
+            return true;
+        if (CryptVerifyCertificateSignatureEx(0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CERT,
+                                              const_cast<CERT_CONTEXT*>(servidor.get()),
+                                              CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
+                                              const_cast<CERT_CONTEXT*>(autoridade.get()), 0, nullptr))
+            return true;
+    }
+    return false;
+}
+
+// The proxy of the environment for an address, if any: "<scheme>_proxy" (lower or upper case), else
+// all_proxy; no_proxy becomes the bypass list.
+struct ProxyAmbiente {
+    std::wstring proxy;
+    std::wstring excecoes;
+};
+
+std::optional<ProxyAmbiente> proxy_do_ambiente(bool seguro) {
+    std::optional<std::wstring> proxy = seguro ? variavel(L"https_proxy") : variavel(L"http_proxy");
+    if (!proxy && seguro)
+        proxy = variavel(L"HTTPS_PROXY");
+    if (!proxy)
+        proxy = variavel(L"all_proxy");
+    if (!proxy)
+        proxy = variavel(L"ALL_PROXY");
+    if (!proxy)
+        return std::nullopt;
+    ProxyAmbiente p;
+    p.proxy = *proxy;
+    auto excecoes = variavel(L"no_proxy");
+    if (!excecoes)
+        excecoes = variavel(L"NO_PROXY");
+    if (excecoes) {
+        p.excecoes = *excecoes;
+        std::replace(p.excecoes.begin(), p.excecoes.end(), L',', L';');
+    }
+    return p;
+}
+
+class ClienteWinHttp final : public ClienteHttp {
+public:
+    ClienteWinHttp(OpcoesHttp opcoes, Internet sessao)
+        : opcoes_(std::move(opcoes)), sessao_(std::move(sessao)) {
+        if (opcoes_.autoridades)
+            autoridades_ = ler_autoridades(*opcoes_.autoridades);
+    }
+
+    orvel::Resultado<void, FalhaHttp>
+    obter(std::string_view url, const CabecalhosHttp& cabecalhos,
+          const std::function<bool(const RespostaHttp&)>& ao_status,
+          const std::function<bool(std::span<const char>)>& ao_pedaco) override {
+        std::wstring extras;
+        for (const auto& [nome, valor] : cabecalhos)
+            extras += largo(nome) + L": " + largo(valor) + L"\r\n";
+
+        auto endereco = decompor(largo(url));
+        if (!endereco || (opcoes_.somente_https && !endereco->seguro))
+            return orvel::erro(FalhaHttp::endereco_invalido);
+
+        for (int saltos = 0;; ++saltos) {
+            Internet conexao(WinHttpConnect(sessao_.get(), endereco->host.c_str(), endereco->porta, 0));
+            if (!conexao)
+                return orvel::erro(FalhaHttp::sem_resposta);
+            const wchar_t* aceitos[] = {L"*/*", nullptr};
+            Internet pedido(WinHttpOpenRequest(conexao.get(), L"GET", endereco->caminho.c_str(), nullptr,
+                                               WINHTTP_NO_REFERER, aceitos,
+                                               endereco->seguro ? WINHTTP_FLAG_SECURE : 0));
+            if (!pedido)
+                return orvel::erro(FalhaHttp::sem_resposta);
+
+            DWORD politica = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+            WinHttpSetOption(pedido.get(), WINHTTP_OPTION_REDIRECT_POLICY, &politica, sizeof politica);
+            DWORD desligar = WINHTTP_DISABLE_REDIRECTS;
+            WinHttpSetOption(pedido.get(), WINHTTP_OPTION_DISABLE_FEATURE, &desligar, sizeof desligar);
+            if (endereco->seguro && opcoes_.autoridades) {
+                DWORD bandeiras = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+                WinHttpSetOption(pedido.get(), WINHTTP_OPTION_SECURITY_FLAGS, &bandeiras, sizeof bandeiras);
+            }
+            if (auto proxy = proxy_do_ambiente(endereco->seguro)) {
+                WINHTTP_PROXY_INFO info{};
+                info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+                info.lpszProxy = proxy->proxy.data();
+                info.lpszProxyBypass = proxy->excecoes.empty() ? nullptr : proxy->excecoes.data();
+                WinHttpSetOption(pedido.get(), WINHTTP_OPTION_PROXY, &info, sizeof info);
+            }
+
+            if (!WinHttpSendRequest(pedido.get(),
+                                    extras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extras.c_str(),
+                                    static_cast<DWORD>(extras.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+                !WinHttpReceiveResponse(pedido.get(), nullptr))
+                return orvel::erro(FalhaHttp::sem_resposta);
+            if (endereco->seguro && opcoes_.autoridades && !confiavel(pedido.get(), autoridades_))
+                return orvel::erro(FalhaHttp::sem_resposta);
+
+            DWORD status = 0;
+            DWORD tamanho = sizeof status;
+            if (!WinHttpQueryHeaders(pedido.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &tamanho,
+                                     WINHTTP_NO_HEADER_INDEX))
+                return orvel::erro(FalhaHttp::sem_resposta);
+
+            if (redirecionamento(status)) {
+                if (auto local = cabecalho(pedido.get(), WINHTTP_QUERY_LOCATION)) {
+                    if (saltos + 1 > opcoes_.max_redirecionamentos)
+                        return orvel::erro(FalhaHttp::sem_resposta);
+                    auto proximo = decompor(resolver(*endereco, *local));
+                    if (!proximo || (endereco->seguro && !proximo->seguro) ||
+                        (opcoes_.somente_https && !proximo->seguro))
+                        return orvel::erro(FalhaHttp::sem_resposta);
+                    endereco = std::move(proximo);
+                    continue;
+                }
+            }
+
+            RespostaHttp resposta;
+            resposta.status = static_cast<int>(status);
+            resposta.cabecalhos = cabecalhos_da_resposta(pedido.get());
+            if (!ao_status(resposta))
+                return orvel::erro(FalhaHttp::interrompido);
+
+            std::optional<unsigned long long> esperado;
+            if (auto comprimento = cabecalho(pedido.get(), WINHTTP_QUERY_CONTENT_LENGTH)) {
+                try {
+                    esperado = std::stoull(*comprimento);
+                } catch (...) {
+                }
+            }
+            return ler_corpo(pedido.get(), esperado, ao_pedaco);
+        }
+    }
+
+private:
+    orvel::Resultado<void, FalhaHttp> ler_corpo(HINTERNET pedido, std::optional<unsigned long long> esperado,
+                                                const std::function<bool(std::span<const char>)>& ao_pedaco) {
+        std::vector<char> buffer(256 * 1024);
+        unsigned long long recebidos = 0;
+        for (;;) {
+            DWORD lidos = 0;
+            if (!WinHttpReadData(pedido, buffer.data(), static_cast<DWORD>(buffer.size()), &lidos))
+                return orvel::erro(FalhaHttp::corpo_falhou);
+            if (lidos == 0)
+                break;
+            recebidos += lidos;
+            if (!ao_pedaco(std::span<const char>(buffer.data(), lidos)))
+                return orvel::erro(FalhaHttp::interrompido);
+        }
+        // A body that ended before its announced length was cut off.
+        if (esperado && recebidos != *esperado)
+            return orvel::erro(FalhaHttp::corpo_falhou);
+        return {};
+    }
+
+    OpcoesHttp opcoes_;
+    Internet sessao_;
+    std::vector<Certificado> autoridades_;
+};
+
+} // namespace
+
+std::unique_ptr<ClienteHttp> criar_cliente_http(OpcoesHttp opcoes) {
+    std::wstring agente = largo(opcoes.agente);
+    HINTERNET sessao = WinHttpOpen(agente.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                   WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!sessao) // before Windows 8.1 (and under some Wine versions): the WinHTTP proxy configuration
+        sessao = WinHttpOpen(agente.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!sessao)
+        return nullptr;
+    const int conexao = static_cast<int>(opcoes.conexao.count());
+    const int leitura = static_cast<int>(opcoes.leitura.count());
+    WinHttpSetTimeouts(sessao, conexao, conexao, leitura, leitura);
+    return std::make_unique<ClienteWinHttp>(std::move(opcoes), Internet(sessao));
+}
+
+} // namespace sistema
