@@ -1,0 +1,37 @@
+// UTF-8 and Windows wide strings (UTF-16 in wchar_t) for the Win32 implementations.
+#pragma once
+
+#include "sistema/texto_utf16.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sistema::windows {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+inline std::optional<std::wstring> largo(std::string_view texto) {
+    auto u16 = utf8_para_utf16(texto);
+    if (!u16)
+        return std::nullopt;
+    return std::wstring(u16->begin(), u16->end());
+}
+
+// A wide string to pass to Win32 as a NUL-terminated name: nothing when the text is not valid UTF-8 or
+// holds a NUL, which would cut the name short.
+inline std::optional<std::wstring> nome_largo(std::string_view texto) {
+    if (texto.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return largo(texto);
+}
+
+inline std::u16string_view como_u16(std::wstring_view texto) {
+    return {reinterpret_cast<const char16_t*>(texto.data()), texto.size()};
+}
+
+inline std::optional<std::string> estreito(std::wstring_view texto) {
+    return utf16_para_utf8(como_u16(texto));
+}
+
+} // namespace sistema::windows
