@@ -1,0 +1,61 @@
+#include "token.hpp"
+
+#include "sistema/memoria_segura.hpp"
+#include "unicode.hpp"
+
+#include <string>
+
+namespace token {
+
+namespace {
+
+orvel::Vazio falha() {
+    return orvel::erro(std::string(mensagem_cofre));
+}
+
+} // namespace
+
+orvel::Resultado<sistema::EntradaCofre> abrir_cofre_token() {
+    sistema::EntradaCofre entrada;
+    entrada.alvo = std::string(conta) + "." + std::string(servico);
+    entrada.usuario = std::string(conta);
+    entrada.comentario = "Orvel RP Launcher: sessão do portal";
+    return entrada;
+}
+
+std::optional<segredo::Segredo> token_ler(const sistema::Cofre& cofre) {
+    auto entrada = abrir_cofre_token();
+    if (!entrada)
+        return std::nullopt;
+    auto lido = cofre.ler(*entrada);
+    if (!lido || !lido->has_value())
+        return std::nullopt;
+    segredo::Segredo token(std::move(**lido));
+    sistema::zerar(**lido);
+    if (token.vazio())
+        return std::nullopt;
+    return token;
+}
+
+orvel::Vazio token_gravar(const sistema::Cofre& cofre, std::string_view token) {
+    auto entrada = abrir_cofre_token();
+    if (!entrada)
+        return falha();
+    const auto unidades = unicode::unidades_utf16(token);
+    if (!unidades || *unidades > limite_unidades_utf16)
+        return falha();
+    if (!cofre.gravar(*entrada, token))
+        return falha(); // the store's own error text is dropped
+    return {};
+}
+
+orvel::Vazio token_apagar(const sistema::Cofre& cofre) {
+    auto entrada = abrir_cofre_token();
+    if (!entrada)
+        return falha();
+    if (!cofre.apagar(*entrada))
+        return falha();
+    return {};
+}
+
+} // namespace token

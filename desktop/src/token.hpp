@@ -1,0 +1,35 @@
+// The portal's sign-in token, kept only in the credential store as one generic credential of the current
+// user. The token never goes into a log or an error text; copies made here are wiped before release.
+#pragma once
+
+#include "resultado.hpp"
+#include "segredo.hpp"
+#include "sistema/cofre.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace token {
+
+inline constexpr std::string_view mensagem_cofre =
+    "Não foi possível usar o Gerenciador de Credenciais do Windows.";
+inline constexpr std::string_view servico = "Orvel RP Launcher";
+inline constexpr std::string_view conta = "token";
+// The store's limit for a secret: 2560 bytes of UTF-16, 1280 code units.
+inline constexpr std::size_t limite_unidades_utf16 = 1280;
+
+// The entry: target "token.Orvel RP Launcher", user "token". Making it touches nothing; the error is
+// `mensagem_cofre`.
+orvel::Resultado<sistema::EntradaCofre> abrir_cofre_token();
+
+// The stored token; nothing when there is none, when it is empty and on any failure.
+std::optional<segredo::Segredo> token_ler(const sistema::Cofre& cofre);
+
+// Stores the token unchanged (an empty one too). A token over 1280 UTF-16 code units, or not well-formed
+// UTF-8, is refused without writing; any failure keeps the old token. The error is `mensagem_cofre`.
+orvel::Vazio token_gravar(const sistema::Cofre& cofre, std::string_view token);
+
+// Deletes the entry; a missing one counts as success. The error is `mensagem_cofre`.
+orvel::Vazio token_apagar(const sistema::Cofre& cofre);
+
+} // namespace token
