@@ -1,2 +1,6 @@
-// Entry of orvel-rp-launcher (start-up lands with the shell).
-int main() { return 0; }
+// Entry of orvel-rp-launcher.
+#include "inicio.hpp"
+
+int main() {
+    inicio::iniciar_launcher();
+}

@@ -14,6 +14,11 @@ void Respondedor::resolver(const nlohmann::json& valor) {
         entrega(true, valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+void Respondedor::resolver_registro(const nlohmann::ordered_json& registro) {
+    if (auto entrega = std::exchange(entrega_, nullptr))
+        entrega(true, registro.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 void Respondedor::rejeitar(std::string_view mensagem) {
     if (auto entrega = std::exchange(entrega_, nullptr))
         entrega(false, nlohmann::json(std::string(mensagem))

@@ -26,6 +26,8 @@ public:
     ~Respondedor(); // a call dropped without an answer is rejected, so no page promise hangs
 
     void resolver(const nlohmann::json& valor);
+    // A success whose record keeps its keys in the order they were written.
+    void resolver_registro(const nlohmann::ordered_json& registro);
     void rejeitar(std::string_view mensagem);
     bool respondido() const { return !entrega_; }
 

@@ -96,6 +96,10 @@ orvel::Vazio Permissoes::adicionar_capacidade(std::string_view json) {
     return {};
 }
 
+bool Permissoes::comando_da_aplicacao(std::string_view comando) const {
+    return std::find(comandos_.begin(), comandos_.end(), comando) != comandos_.end();
+}
+
 bool Permissoes::permitido(std::string_view comando, std::string_view rotulo_janela,
                            bool origem_local) const {
     bool concedido = false;

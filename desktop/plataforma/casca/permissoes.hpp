@@ -34,6 +34,11 @@ public:
 
     const std::vector<Concessao>& concessoes() const { return concessoes_; }
 
+    // True for the application's own commands (those with allow-/deny- permissions). The shell checks the
+    // grant list for these and for its own operations ("plugin:…"); other names are left to the command
+    // table, which does not know them either.
+    bool comando_da_aplicacao(std::string_view comando) const;
+
 private:
     std::vector<std::string> comandos_;
     std::vector<Concessao> concessoes_;

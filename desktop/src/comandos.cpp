@@ -1,0 +1,102 @@
+#include "comandos.hpp"
+
+#include "casca/guardado.hpp"
+#include "definicoes.hpp"
+#include "instalador.hpp"
+#include "sistema/ambiente.hpp"
+#include "sistema/tarefas.hpp"
+
+#include <string_view>
+
+namespace comandos {
+
+namespace {
+
+// The first `maximo` Unicode scalar values of well-formed UTF-8 text.
+std::string primeiros_caracteres(std::string_view texto, std::size_t maximo) {
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const bool inicio = (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80;
+        if (inicio && caracteres++ == maximo)
+            return std::string(texto.substr(0, i));
+    }
+    return std::string(texto);
+}
+
+void portal_url(casca::Chamada& chamada) {
+    chamada.respondedor.resolver(definicoes::portal_url);
+}
+
+void nome_do_computador(casca::Chamada& chamada) {
+    const auto nome = sistema::ambiente_do_sistema().texto("COMPUTERNAME");
+    chamada.respondedor.resolver(nome ? primeiros_caracteres(*nome, 64) : std::string());
+}
+
+void progresso_arcanemp(casca::Chamada& chamada) {
+    auto* estado = chamada.estado_de<casca::Guardado<instalador::Estado>>();
+    if (!estado)
+        return;
+    const instalador::Estado copia = estado->copiar();
+    nlohmann::ordered_json registro;
+    registro["fase"] = copia.fase;
+    registro["baixado"] = copia.baixado;
+    registro["total"] = copia.total;
+    chamada.respondedor.resolver_registro(registro);
+}
+
+void progresso_atualizacao(casca::Chamada& chamada) {
+    auto* estado = chamada.estado_de<casca::Guardado<Atualizacao>>();
+    if (!estado)
+        return;
+    const Atualizacao copia = estado->copiar();
+    nlohmann::ordered_json registro;
+    registro["fase"] = copia.fase;
+    registro["baixado"] = copia.baixado;
+    registro["total"] = copia.total;
+    registro["versao"] = copia.versao;
+    chamada.respondedor.resolver_registro(registro);
+}
+
+// How a command runs: on the calling thread (the UI thread), or as a task on the worker pool that answers
+// when its body ends (the call, with its responder, moves into the task).
+enum class Modo { sincrono, tarefa };
+
+struct Comando {
+    std::string_view nome;
+    Modo modo;
+    void (*corpo)(casca::Chamada&);
+};
+
+// The launcher's commands, one line each. A name that is not here is answered by the shell with
+// "Command {} not found".
+constexpr Comando tabela[] = {
+    {"portal_url", Modo::sincrono, portal_url},
+    {"nome_do_computador", Modo::sincrono, nome_do_computador},
+    {"progresso_arcanemp", Modo::sincrono, progresso_arcanemp},
+    {"progresso_atualizacao", Modo::sincrono, progresso_atualizacao},
+};
+
+} // namespace
+
+bool despachar_comando(casca::Chamada& chamada) {
+    for (const Comando& comando : tabela) {
+        if (comando.nome != chamada.comando) // whole name, byte for byte
+            continue;
+        if (comando.modo == Modo::sincrono) {
+            comando.corpo(chamada);
+        } else {
+            auto movida = std::make_shared<casca::Chamada>(std::move(chamada));
+            sistema::Tarefas::global().iniciar([movida, corpo = comando.corpo] {
+                try {
+                    corpo(*movida);
+                } catch (...) {
+                    movida->respondedor.rejeitar("command " + movida->comando + " failed");
+                }
+            });
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace comandos
