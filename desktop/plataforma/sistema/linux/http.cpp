@@ -48,6 +48,21 @@ std::optional<std::string> esquema_de(const std::string& url) {
     return texto;
 }
 
+// The absolute address that a Location value leads to from `base` (relative references resolved).
+std::optional<std::string> resolver(const std::string& base, const std::string& local) {
+    UrlCurl u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(u.get(), CURLUPART_URL, local.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) !=
+            CURLUE_OK)
+        return std::nullopt;
+    char* texto = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_URL, &texto, 0) != CURLUE_OK || !texto)
+        return std::nullopt;
+    std::string resultado = texto;
+    curl_free(texto);
+    return resultado;
+}
+
 bool redirecionamento(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -73,6 +88,7 @@ struct Salto {
     RespostaHttp resposta;
     bool final_entregue = false; // the caller has the final status
     bool e_redirecionamento = false;
+    std::optional<std::string> local; // the Location header of the answer being read
     bool interrompido = false;
     bool silencio = false; // the read time-out ran out
     bool conectado = false;
@@ -89,6 +105,7 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
     s.conectado = true;
     if (linha.starts_with("HTTP/")) {
         s.resposta = RespostaHttp{};
+        s.local.reset();
         return total;
     }
     if (linha == "\r\n" || linha == "\n") {
@@ -96,9 +113,7 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
         curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &status);
         if (status / 100 == 1)
             return total; // an interim answer; the real one follows
-        char* destino = nullptr;
-        curl_easy_getinfo(s.curl, CURLINFO_REDIRECT_URL, &destino);
-        if (redirecionamento(status) && destino) {
+        if (redirecionamento(status) && s.local) {
             s.e_redirecionamento = true;
             return total;
         }
@@ -111,9 +126,13 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
         return total;
     }
     auto dois_pontos = linha.find(':');
-    if (dois_pontos != std::string_view::npos)
-        s.resposta.cabecalhos.emplace_back(aparado(linha.substr(0, dois_pontos)),
-                                           aparado(linha.substr(dois_pontos + 1)));
+    if (dois_pontos != std::string_view::npos) {
+        auto nome = aparado(linha.substr(0, dois_pontos));
+        auto valor = aparado(linha.substr(dois_pontos + 1));
+        if (minusculas(nome) == "location" && !s.local)
+            s.local = valor;
+        s.resposta.cabecalhos.emplace_back(std::move(nome), std::move(valor));
+    }
     return total;
 }
 
@@ -205,16 +224,16 @@ public:
                 return orvel::erro(FalhaHttp::sem_resposta);
 
             // A redirect: the next hop must be http or https, never https down to http, and within the limit.
-            char* destino = nullptr;
-            curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &destino);
-            if (!destino || saltos + 1 > opcoes_.max_redirecionamentos)
+            if (saltos + 1 > opcoes_.max_redirecionamentos)
                 return orvel::erro(FalhaHttp::sem_resposta);
-            std::string proximo = destino;
-            auto proximo_esquema = esquema_de(proximo);
+            auto proximo = resolver(endereco, *salto.local);
+            if (!proximo)
+                return orvel::erro(FalhaHttp::sem_resposta);
+            auto proximo_esquema = esquema_de(*proximo);
             if (!proximo_esquema || (*esquema == "https" && *proximo_esquema != "https") ||
                 (opcoes_.somente_https && *proximo_esquema != "https"))
                 return orvel::erro(FalhaHttp::sem_resposta);
-            endereco = std::move(proximo);
+            endereco = std::move(*proximo);
             esquema = std::move(proximo_esquema);
         }
     }

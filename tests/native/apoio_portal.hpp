@@ -1,0 +1,77 @@
+// Test helpers around the test portal (tests/fixtures/portal): its addresses, the script that chooses its
+// answers and the log of the requests it received. Shared by the Linux tests and the Windows tests.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace portal_teste {
+
+inline std::string variavel(const char* nome) {
+    const char* valor = std::getenv(nome);
+    return valor ? valor : "";
+}
+
+// http://127.0.0.1:<port>
+inline std::string endereco() {
+    return variavel("ORVEL_PORTAL_TESTE");
+}
+// https://127.0.0.1:<port>, trusted through `autoridade()`.
+inline std::string endereco_tls() {
+    return variavel("ORVEL_PORTAL_TESTE_TLS");
+}
+inline std::filesystem::path autoridade() {
+    return variavel("ORVEL_PORTAL_CA");
+}
+inline std::filesystem::path pasta_roteiro() {
+    return variavel("ORVEL_PORTAL_ROTEIRO");
+}
+
+// The portal reads this again at every request.
+inline void roteiro(const nlohmann::json& conteudo) {
+    std::ofstream saida(pasta_roteiro() / "roteiro.json", std::ios::binary | std::ios::trunc);
+    saida << conteudo.dump();
+}
+
+// Only these routes answered as given; everything else as the friendly portal.
+inline void rotas(const nlohmann::json& rotas) {
+    roteiro({{"rotas", rotas}});
+}
+
+inline void limpar_pedidos() {
+    std::error_code erro;
+    std::filesystem::remove(pasta_roteiro() / "pedidos.jsonl", erro);
+}
+
+// Every request since the last `limpar_pedidos`, in order.
+inline std::vector<nlohmann::json> pedidos() {
+    std::vector<nlohmann::json> lista;
+    std::ifstream entrada(pasta_roteiro() / "pedidos.jsonl", std::ios::binary);
+    std::string linha;
+    while (std::getline(entrada, linha))
+        if (!linha.empty())
+            lista.push_back(nlohmann::json::parse(linha, nullptr, false));
+    return lista;
+}
+
+// The paths of those requests.
+inline std::vector<std::string> caminhos_pedidos() {
+    std::vector<std::string> lista;
+    for (const auto& p : pedidos())
+        lista.push_back(p.value("caminho", ""));
+    return lista;
+}
+
+// A path as the portal's script wants it (forward slashes; under Wine the Unix path of the file).
+inline std::string caminho_portal(const std::filesystem::path& caminho) {
+    return caminho.generic_string();
+}
+
+} // namespace portal_teste

@@ -1,0 +1,2 @@
+// The HTTP client over libcurl, against the test portal.
+#include "casos_http.hpp"
