@@ -1,0 +1,146 @@
+// The process runner on Linux (posix_spawn, both pipes read through poll).
+#include "sistema/processos.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sistema::Execucao;
+using sistema::processos_do_sistema;
+
+Execucao sh(std::string roteiro) {
+    Execucao e;
+    e.programa = "/bin/sh";
+    e.argumentos = {"-c", std::move(roteiro)};
+    return e;
+}
+
+class PastaTemporaria {
+public:
+    PastaTemporaria() {
+        std::random_device r;
+        caminho_ = fs::temp_directory_path() / ("orvel-processos-" + std::to_string(r()));
+        fs::create_directories(caminho_);
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(caminho_, ec);
+    }
+    const fs::path& operator*() const { return caminho_; }
+
+private:
+    fs::path caminho_;
+};
+
+// Waits for a file that another process writes; the limit is only a safety net against a hang.
+bool aguardar_arquivo(const fs::path& p) {
+    for (int i = 0; i < 600; ++i) {
+        if (fs::exists(p))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A child that fills standard error before it writes a byte to standard output blocks forever unless both
+// pipes are read at the same time.
+TEST(ProcessosLinux, AmbasAsSaidasGrandesSemTravar) {
+    auto r = processos_do_sistema().executar(
+        sh("head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' s; "
+           "i=0; while [ $i -lt 2000 ]; do echo out$i; echo err$i >&2; i=$((i+1)); done"));
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->codigo, 0);
+    ASSERT_GE(r->erros.size(), 3000000u);
+    ASSERT_GE(r->saida.size(), 2000000u);
+    EXPECT_EQ(r->erros.substr(0, 3000005), std::string(3000000, 'e') + "err0\n");
+    EXPECT_EQ(r->saida.substr(0, 2000005), std::string(2000000, 's') + "out0\n");
+    EXPECT_NE(r->saida.find("out1999\n"), std::string::npos);
+    EXPECT_NE(r->erros.find("err1999\n"), std::string::npos);
+    EXPECT_EQ(r->saida.find("err"), std::string::npos);
+}
+
+TEST(ProcessosLinux, CodigoDeSaidaEArgumentos) {
+    auto r = processos_do_sistema().executar(sh("exit 7"));
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->codigo, 7);
+
+    Execucao e;
+    e.programa = "/usr/bin/printf";
+    e.argumentos = {"[%s]\n", "a b", "\"q\"", "", "$HOME", "*", "ção"};
+    r = processos_do_sistema().executar(e);
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->codigo, 0);
+    EXPECT_EQ(r->saida, "[a b]\n[\"q\"]\n[]\n[$HOME]\n[*]\n[ção]\n"); // no shell in between
+}
+
+TEST(ProcessosLinux, AmbienteExtraPastaEEntradaNula) {
+    PastaTemporaria pasta;
+    ::setenv("ORVEL_TESTE_HERDADA", "herdada", 1);
+    ::setenv("ORVEL_TESTE_TROCADA", "antiga", 1);
+    auto e =
+        sh("printf '%s|%s|%s|' \"$ORVEL_TESTE_HERDADA\" \"$ORVEL_TESTE_TROCADA\" \"$ORVEL_TESTE_NOVA\"; pwd; "
+           "cat; echo fim");
+    e.ambiente_extra = {{"ORVEL_TESTE_TROCADA", "nova com espaço"}, {"ORVEL_TESTE_NOVA", "x=y"}};
+    e.pasta = *pasta;
+    auto r = processos_do_sistema().executar(e);
+    ASSERT_TRUE(r) << r.erro();
+    // `cat` ends at once: standard input is the null device, not the launcher's.
+    EXPECT_EQ(r->saida, "herdada|nova com espaço|x=y|" + fs::canonical(*pasta).string() + "\nfim\n");
+    EXPECT_EQ(std::getenv("ORVEL_TESTE_TROCADA"), std::string("antiga")); // the launcher's own is untouched
+
+    e = sh("true");
+    e.ambiente_extra = {{"A=B", "x"}};
+    EXPECT_FALSE(processos_do_sistema().executar(e));
+}
+
+TEST(ProcessosLinux, ProgramaAusenteOuRelativoNaoInicia) {
+    Execucao e;
+    e.programa = "/nao/existe/tasklist.exe";
+    EXPECT_FALSE(processos_do_sistema().executar(e));
+    EXPECT_FALSE(processos_do_sistema().iniciar(e));
+
+    auto missing_dir = sh("true");
+    missing_dir.pasta = "/nao/existe";
+    EXPECT_FALSE(processos_do_sistema().executar(missing_dir));
+
+    // A program planted in the current folder is never run through a relative name.
+    PastaTemporaria pasta;
+    const auto marca = *pasta / "rodou";
+    {
+        std::ofstream planta(*pasta / "tasklist.exe");
+        planta << "#!/bin/sh\ntouch '" << marca.string() << "'\n";
+    }
+    fs::permissions(*pasta / "tasklist.exe", fs::perms::owner_all);
+    const auto antes = fs::current_path();
+    fs::current_path(*pasta);
+    for (const char* relativo : {"tasklist.exe", "./tasklist.exe", "System32/../tasklist.exe"}) {
+        Execucao r;
+        r.programa = relativo;
+        EXPECT_FALSE(processos_do_sistema().executar(r)) << relativo;
+        EXPECT_FALSE(processos_do_sistema().iniciar(r)) << relativo;
+    }
+    fs::current_path(antes);
+    EXPECT_FALSE(fs::exists(marca));
+}
+
+// `iniciar` returns while the program still runs: the child waits for a file the test makes only afterwards.
+TEST(ProcessosLinux, IniciarNaoEspera) {
+    PastaTemporaria pasta;
+    auto e = sh("echo > comecou; while [ ! -e pode ]; do sleep 0.05; done; echo > terminou");
+    e.pasta = *pasta;
+    ASSERT_TRUE(processos_do_sistema().iniciar(e));
+    ASSERT_TRUE(aguardar_arquivo(*pasta / "comecou"));
+    EXPECT_FALSE(fs::exists(*pasta / "terminou"));
+    std::ofstream(*pasta / "pode") << "";
+    EXPECT_TRUE(aguardar_arquivo(*pasta / "terminou"));
+}
+
+} // namespace
