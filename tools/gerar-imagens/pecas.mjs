@@ -86,6 +86,13 @@ export function pintarPainel(ctx, w, h) {
   }
   const img = ctx.createImageData(w, h);
   sombrearOuro(altura, w, h, (i) => dentro[i], img.data, { relevo: 1.3 });
+  // An older, deeper gold than the buttons', so the frame sits back behind its content.
+  for (let i = 0; i < w * h; i++) {
+    if (!dentro[i]) continue;
+    img.data[i * 4] *= 0.86;
+    img.data[i * 4 + 1] *= 0.8;
+    img.data[i * 4 + 2] *= 0.74;
+  }
   // Leather inside, shadowed under the frame's lip.
   const pele = couro([26, 58, 38], { semente: 21, escala: 3.4, mancha: 0.3 });
   for (let y = 0; y < h; y++) {
