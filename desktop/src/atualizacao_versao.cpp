@@ -81,7 +81,7 @@ std::optional<Versao> ler_versao(std::string_view texto) {
     }
     if (const auto menos = texto.find('-'); menos != std::string_view::npos) {
         for (auto id : partes(texto.substr(menos + 1), '.')) {
-            if (!identificador_valido(id) || (so_digitos(id) && !numero(id)))
+            if (!identificador_valido(id) || (so_digitos(id) && id.size() > 1 && id[0] == '0'))
                 return std::nullopt;
             v.pre.emplace_back(id);
         }

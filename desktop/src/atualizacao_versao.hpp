@@ -21,9 +21,10 @@ struct Versao {
     std::string texto() const;
 };
 
-// Reads "MAJOR.MINOR.PATCH[-PRE][+BUILD]" after removing every leading "v". Numbers and numeric pre-release
-// identifiers have no leading zeros and fit in 64 bits; identifiers are non-empty runs of ASCII letters,
-// digits and "-". Nothing when the text is not such a version.
+// Reads "MAJOR.MINOR.PATCH[-PRE][+BUILD]" after removing every leading "v". The three numbers have no
+// leading zeros and fit in 64 bits; numeric pre-release identifiers have no leading zeros (and any length);
+// identifiers are non-empty runs of ASCII letters, digits and "-". Nothing when the text is not such a
+// version.
 std::optional<Versao> ler_versao(std::string_view texto);
 
 // Semantic-version precedence: the three numbers, then a release above any of its pre-releases, then the
