@@ -23,9 +23,15 @@ inline std::string variavel(const char* nome) {
 inline std::string endereco() {
     return variavel("ORVEL_PORTAL_TESTE");
 }
-// https://127.0.0.1:<port>, trusted through `autoridade()`.
+// https://127.0.0.1:<port>, trusted through `autoridade()`. Under Wine the host is named "localhost" (also in
+// the certificate): Wine's certificate name check does not match IP addresses.
 inline std::string endereco_tls() {
-    return variavel("ORVEL_PORTAL_TESTE_TLS");
+    std::string url = variavel("ORVEL_PORTAL_TESTE_TLS");
+#ifdef _WIN32
+    if (auto pos = url.find("127.0.0.1"); pos != std::string::npos)
+        url.replace(pos, 9, "localhost");
+#endif
+    return url;
 }
 inline std::filesystem::path autoridade() {
     return variavel("ORVEL_PORTAL_CA");

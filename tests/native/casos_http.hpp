@@ -267,7 +267,11 @@ TEST(ClienteHttp, ProxyDoAmbiente) {
     EXPECT_EQ(r.corpo, "pelo proxy");
     auto pedidos = portal_teste::pedidos();
     ASSERT_EQ(pedidos.size(), 1u);
-    EXPECT_EQ(pedidos[0]["caminho"], "http://portal.invalid/via-proxy");
+    // The absolute address, with or without the default port.
+    const std::string caminho = pedidos[0]["caminho"];
+    EXPECT_TRUE(caminho == "http://portal.invalid/via-proxy" ||
+                caminho == "http://portal.invalid:80/via-proxy")
+        << caminho;
 }
 
 } // namespace

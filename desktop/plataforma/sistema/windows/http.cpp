@@ -15,6 +15,7 @@
 #include <cwctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace sistema {
 namespace {
@@ -239,7 +240,14 @@ std::optional<ProxyAmbiente> proxy_do_ambiente(bool seguro) {
     if (!proxy)
         return std::nullopt;
     ProxyAmbiente p;
+    // WinHTTP wants "host:port": drop a scheme and a trailing "/" of the URL form the variables usually hold.
     p.proxy = *proxy;
+    if (auto esquema = p.proxy.find(L"://"); esquema != std::wstring::npos)
+        p.proxy.erase(0, esquema + 3);
+    while (!p.proxy.empty() && p.proxy.back() == L'/')
+        p.proxy.pop_back();
+    if (p.proxy.empty())
+        return std::nullopt;
     auto excecoes = variavel(L"no_proxy");
     if (!excecoes)
         excecoes = variavel(L"NO_PROXY");
@@ -250,10 +258,16 @@ std::optional<ProxyAmbiente> proxy_do_ambiente(bool seguro) {
     return p;
 }
 
+void definir_esperas(HINTERNET sessao, const OpcoesHttp& opcoes) {
+    const int conexao = static_cast<int>(opcoes.conexao.count());
+    const int leitura = static_cast<int>(opcoes.leitura.count());
+    WinHttpSetTimeouts(sessao, conexao, conexao, leitura, leitura);
+}
+
 class ClienteWinHttp final : public ClienteHttp {
 public:
     ClienteWinHttp(OpcoesHttp opcoes, Internet sessao)
-        : opcoes_(std::move(opcoes)), sessao_(std::move(sessao)) {
+        : opcoes_(std::move(opcoes)), agente_(largo(opcoes_.agente)), sessao_(std::move(sessao)) {
         if (opcoes_.autoridades)
             autoridades_ = ler_autoridades(*opcoes_.autoridades);
     }
@@ -271,7 +285,10 @@ public:
             return orvel::erro(FalhaHttp::endereco_invalido);
 
         for (int saltos = 0;; ++saltos) {
-            Internet conexao(WinHttpConnect(sessao_.get(), endereco->host.c_str(), endereco->porta, 0));
+            HINTERNET sessao = sessao_para(proxy_do_ambiente(endereco->seguro));
+            if (!sessao)
+                return orvel::erro(FalhaHttp::sem_resposta);
+            Internet conexao(WinHttpConnect(sessao, endereco->host.c_str(), endereco->porta, 0));
             if (!conexao)
                 return orvel::erro(FalhaHttp::sem_resposta);
             const wchar_t* aceitos[] = {L"*/*", nullptr};
@@ -289,13 +306,9 @@ public:
                 DWORD bandeiras = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
                 WinHttpSetOption(pedido.get(), WINHTTP_OPTION_SECURITY_FLAGS, &bandeiras, sizeof bandeiras);
             }
-            if (auto proxy = proxy_do_ambiente(endereco->seguro)) {
-                WINHTTP_PROXY_INFO info{};
-                info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-                info.lpszProxy = proxy->proxy.data();
-                info.lpszProxyBypass = proxy->excecoes.empty() ? nullptr : proxy->excecoes.data();
-                WinHttpSetOption(pedido.get(), WINHTTP_OPTION_PROXY, &info, sizeof info);
-            }
+            // The wait for the answer's head is the read time-out too.
+            DWORD espera = static_cast<DWORD>(opcoes_.leitura.count());
+            WinHttpSetOption(pedido.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &espera, sizeof espera);
 
             if (!WinHttpSendRequest(pedido.get(),
                                     extras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extras.c_str(),
@@ -343,6 +356,22 @@ public:
     }
 
 private:
+    // The session for the environment's proxy (one per proxy setting, made when first needed), else the
+    // one that follows the Windows Internet settings.
+    HINTERNET sessao_para(const std::optional<ProxyAmbiente>& proxy) {
+        if (!proxy)
+            return sessao_.get();
+        auto& sessao = sessoes_proxy_[proxy->proxy + L"|" + proxy->excecoes];
+        if (!sessao) {
+            sessao.reset(
+                WinHttpOpen(agente_.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
+                            proxy->excecoes.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy->excecoes.c_str(), 0));
+            if (sessao)
+                definir_esperas(sessao.get(), opcoes_);
+        }
+        return sessao.get();
+    }
+
     orvel::Resultado<void, FalhaHttp> ler_corpo(HINTERNET pedido, std::optional<unsigned long long> esperado,
                                                 const std::function<bool(std::span<const char>)>& ao_pedaco) {
         std::vector<char> buffer(256 * 1024);
@@ -364,7 +393,9 @@ private:
     }
 
     OpcoesHttp opcoes_;
+    std::wstring agente_;
     Internet sessao_;
+    std::map<std::wstring, Internet> sessoes_proxy_;
     std::vector<Certificado> autoridades_;
 };
 
@@ -379,9 +410,7 @@ std::unique_ptr<ClienteHttp> criar_cliente_http(OpcoesHttp opcoes) {
                              WINHTTP_NO_PROXY_BYPASS, 0);
     if (!sessao)
         return nullptr;
-    const int conexao = static_cast<int>(opcoes.conexao.count());
-    const int leitura = static_cast<int>(opcoes.leitura.count());
-    WinHttpSetTimeouts(sessao, conexao, conexao, leitura, leitura);
+    definir_esperas(sessao, opcoes);
     return std::make_unique<ClienteWinHttp>(std::move(opcoes), Internet(sessao));
 }
 
