@@ -1,10 +1,20 @@
 #include "comandos.hpp"
 
+#include "arcanemp.hpp"
 #include "casca/guardado.hpp"
 #include "definicoes.hpp"
 #include "instalador.hpp"
+#include "link.hpp"
+#include "preparo.hpp"
+#include "sessao.hpp"
+#include "sistema/abridor_links.hpp"
 #include "sistema/ambiente.hpp"
+#include "sistema/arquivos.hpp"
+#include "sistema/cofre.hpp"
+#include "sistema/processos.hpp"
+#include "sistema/registro.hpp"
 #include "sistema/tarefas.hpp"
+#include "token.hpp"
 
 #include <string_view>
 
@@ -57,6 +67,41 @@ void progresso_atualizacao(casca::Chamada& chamada) {
     chamada.respondedor.resolver_registro(registro);
 }
 
+void token_ler(casca::Chamada& chamada) {
+    token::responder_ler(chamada, sistema::cofre_do_sistema());
+}
+
+void token_gravar(casca::Chamada& chamada) {
+    token::responder_gravar(chamada, sistema::cofre_do_sistema());
+}
+
+void token_apagar(casca::Chamada& chamada) {
+    token::responder_apagar(chamada, sistema::cofre_do_sistema());
+}
+
+void abrir_link(casca::Chamada& chamada) {
+    links::responder_abrir_link(chamada, sistema::abridor_do_sistema());
+}
+
+void conferir_preparo(casca::Chamada& chamada) {
+    const auto resultado =
+        preparo::conferir_preparo(sistema::ambiente_do_sistema(), sistema::registro_do_sistema());
+    chamada.respondedor.resolver_registro(preparo::para_json(resultado));
+}
+
+void procurar_arcanemp(casca::Chamada& chamada) {
+    const auto resultado =
+        arcanemp::procurar_arcanemp(sistema::ambiente_do_sistema(), sistema::registro_do_sistema(),
+                                    sistema::arquivos_do_sistema(), sistema::processos_do_sistema());
+    chamada.respondedor.resolver(std::string(resultado));
+}
+
+void sessao_arcanemp(casca::Chamada& chamada) {
+    const auto resultado =
+        sessao::sessao_arcanemp(sistema::ambiente_do_sistema(), sistema::processos_do_sistema());
+    chamada.respondedor.resolver(std::string(resultado));
+}
+
 // How a command runs: on the calling thread (the UI thread), or as a task on the worker pool that answers
 // when its body ends (the call, with its responder, moves into the task).
 enum class Modo { sincrono, tarefa };
@@ -74,6 +119,13 @@ constexpr Comando tabela[] = {
     {"nome_do_computador", Modo::sincrono, nome_do_computador},
     {"progresso_arcanemp", Modo::sincrono, progresso_arcanemp},
     {"progresso_atualizacao", Modo::sincrono, progresso_atualizacao},
+    {"token_ler", Modo::sincrono, token_ler},
+    {"token_gravar", Modo::sincrono, token_gravar},
+    {"token_apagar", Modo::sincrono, token_apagar},
+    {"abrir_link", Modo::sincrono, abrir_link},
+    {"conferir_preparo", Modo::sincrono, conferir_preparo},
+    {"procurar_arcanemp", Modo::tarefa, procurar_arcanemp},
+    {"sessao_arcanemp", Modo::tarefa, sessao_arcanemp},
 };
 
 } // namespace

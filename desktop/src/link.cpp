@@ -88,4 +88,15 @@ orvel::Vazio abrir_link(const sistema::AbridorLinks& abridor, std::string_view u
     return {};
 }
 
+void responder_abrir_link(casca::Chamada& chamada, const sistema::AbridorLinks& abridor) {
+    auto url = chamada.argumento_texto("url");
+    if (!url)
+        return; // rejected by the shell's argument reader; nothing was opened
+    auto aberto = abrir_link(abridor, *url);
+    if (!aberto)
+        chamada.respondedor.rejeitar(aberto.erro());
+    else
+        chamada.respondedor.resolver(nullptr);
+}
+
 } // namespace links

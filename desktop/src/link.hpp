@@ -2,6 +2,7 @@
 // ArcaneMP community invitation, addresses under the portal and addresses under the ArcaneMP site.
 #pragma once
 
+#include "casca/chamada.hpp"
 #include "resultado.hpp"
 #include "sistema/abridor_links.hpp"
 
@@ -30,5 +31,8 @@ bool link_permitido(std::string_view texto, const Regras& regras = regras_do_pro
 // Hands an admitted link, unchanged, to the link opener. The error is one of the two messages above.
 orvel::Vazio abrir_link(const sistema::AbridorLinks& abridor, std::string_view url,
                         const Regras& regras = regras_do_programa());
+
+// The command `abrir_link` (argument `url`): null once handed over, else one of the two messages.
+void responder_abrir_link(casca::Chamada& chamada, const sistema::AbridorLinks& abridor);
 
 } // namespace links

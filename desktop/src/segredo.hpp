@@ -13,7 +13,8 @@ namespace segredo {
 class Segredo {
 public:
     Segredo() = default;
-    explicit Segredo(std::string texto) noexcept : texto_(std::move(texto)) {}
+    // Takes the text over and wipes what is left in the source (a short text is copied, not moved).
+    explicit Segredo(std::string&& texto) noexcept : texto_(std::move(texto)) { sistema::zerar(texto); }
     Segredo(Segredo&& outro) noexcept : texto_(std::move(outro.texto_)) { sistema::zerar(outro.texto_); }
     Segredo& operator=(Segredo&& outro) noexcept {
         if (this != &outro) {

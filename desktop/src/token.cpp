@@ -31,7 +31,6 @@ std::optional<segredo::Segredo> token_ler(const sistema::Cofre& cofre) {
     if (!lido || !lido->has_value())
         return std::nullopt;
     segredo::Segredo token(std::move(**lido));
-    sistema::zerar(**lido);
     if (token.vazio())
         return std::nullopt;
     return token;
@@ -56,6 +55,41 @@ orvel::Vazio token_apagar(const sistema::Cofre& cofre) {
     if (!cofre.apagar(*entrada))
         return falha();
     return {};
+}
+
+void responder_ler(casca::Chamada& chamada, const sistema::Cofre& cofre) {
+    auto token = token_ler(cofre);
+    if (!token) {
+        chamada.respondedor.resolver(nullptr);
+        return;
+    }
+    nlohmann::json valor(nlohmann::json::value_t::string);
+    valor.get_ref<std::string&>().assign(token->ver());
+    chamada.respondedor.resolver(valor);
+    sistema::zerar(valor.get_ref<std::string&>());
+}
+
+void responder_gravar(casca::Chamada& chamada, const sistema::Cofre& cofre) {
+    auto argumento = chamada.argumento_texto("token");
+    if (auto membro = chamada.argumentos.find("token");
+        membro != chamada.argumentos.end() && membro->is_string())
+        sistema::zerar(membro->get_ref<std::string&>());
+    if (!argumento)
+        return; // rejected by the shell's argument reader; nothing was stored
+    const segredo::Segredo token(std::move(*argumento));
+    auto gravado = token_gravar(cofre, token.ver());
+    if (!gravado)
+        chamada.respondedor.rejeitar(gravado.erro());
+    else
+        chamada.respondedor.resolver(nullptr);
+}
+
+void responder_apagar(casca::Chamada& chamada, const sistema::Cofre& cofre) {
+    auto apagado = token_apagar(cofre);
+    if (!apagado)
+        chamada.respondedor.rejeitar(apagado.erro());
+    else
+        chamada.respondedor.resolver(nullptr);
 }
 
 } // namespace token

@@ -2,6 +2,7 @@
 // user. The token never goes into a log or an error text; copies made here are wiped before release.
 #pragma once
 
+#include "casca/chamada.hpp"
 #include "resultado.hpp"
 #include "segredo.hpp"
 #include "sistema/cofre.hpp"
@@ -31,5 +32,12 @@ orvel::Vazio token_gravar(const sistema::Cofre& cofre, std::string_view token);
 
 // Deletes the entry; a missing one counts as success. The error is `mensagem_cofre`.
 orvel::Vazio token_apagar(const sistema::Cofre& cofre);
+
+// The three commands, answering through the call: `token_ler` a JSON string or null (never a rejection);
+// `token_gravar` (argument `token`) and `token_apagar` null or `mensagem_cofre`. The copies of the token
+// made here, the call's argument included, are wiped once the answer has gone.
+void responder_ler(casca::Chamada& chamada, const sistema::Cofre& cofre);
+void responder_gravar(casca::Chamada& chamada, const sistema::Cofre& cofre);
+void responder_apagar(casca::Chamada& chamada, const sistema::Cofre& cofre);
 
 } // namespace token

@@ -161,3 +161,26 @@ private:
 };
 
 } // namespace falsos
+
+#include "casca/chamada.hpp"
+
+namespace falsos {
+
+// A page call whose one answer is kept: `sucesso` and the compact JSON text.
+struct Resposta {
+    std::optional<bool> sucesso;
+    std::string json;
+};
+
+inline casca::Chamada chamada(std::string comando, nlohmann::json argumentos, Resposta& resposta) {
+    casca::Chamada nova;
+    nova.comando = std::move(comando);
+    nova.argumentos = std::move(argumentos);
+    nova.respondedor = casca::Respondedor([&resposta](bool sucesso, std::string json) {
+        resposta.sucesso = sucesso;
+        resposta.json = std::move(json);
+    });
+    return nova;
+}
+
+} // namespace falsos

@@ -122,3 +122,38 @@ TEST(AbrirLink, SoEntregaOQueALista) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComandoAbrirLink, RespostasPelaChamada) {
+    falsos::Abridor abridor;
+    falsos::Resposta resposta;
+
+    for (const auto& argumentos : {nlohmann::json::object(), nlohmann::json{{"url", 3}}}) {
+        auto sem_url = falsos::chamada("abrir_link", argumentos, resposta);
+        links::responder_abrir_link(sem_url, abridor);
+        EXPECT_EQ(resposta.sucesso, false);
+        EXPECT_NE(resposta.json.find("invalid args `url` for command `abrir_link`"), std::string::npos);
+    }
+
+    auto recusado = falsos::chamada("abrir_link", {{"url", "file:///C:/x.exe"}}, resposta);
+    links::responder_abrir_link(recusado, abridor);
+    EXPECT_EQ(resposta.sucesso, false);
+    EXPECT_EQ(resposta.json, "\"Este link não pode ser aberto pelo launcher.\"");
+    EXPECT_TRUE(abridor.abertos.empty());
+
+    const std::string convite = definicoes::convite_arcanemp;
+    auto aceito = falsos::chamada("abrir_link", {{"url", convite}}, resposta);
+    links::responder_abrir_link(aceito, abridor);
+    EXPECT_EQ(resposta.sucesso, true);
+    EXPECT_EQ(resposta.json, "null");
+    EXPECT_EQ(abridor.abertos, std::vector<std::string>{convite});
+
+    abridor.aceitar = false;
+    auto falhou = falsos::chamada("abrir_link", {{"url", convite}}, resposta);
+    links::responder_abrir_link(falhou, abridor);
+    EXPECT_EQ(resposta.sucesso, false);
+    EXPECT_EQ(resposta.json, "\"Não foi possível abrir o link.\"");
+}
+
+} // namespace

@@ -113,3 +113,73 @@ TEST(Segredo, MoverLevaOTextoEEsvaziaAOrigem) {
 }
 
 } // namespace
+
+namespace {
+
+using falsos::Resposta;
+
+TEST(ComandosToken, RespostasPelaChamada) {
+    falsos::Cofre cofre;
+    Resposta resposta;
+
+    auto ler = falsos::chamada("token_ler", nlohmann::json::object(), resposta);
+    token::responder_ler(ler, cofre);
+    EXPECT_EQ(resposta.sucesso, true);
+    EXPECT_EQ(resposta.json, "null");
+
+    auto gravar = falsos::chamada("token_gravar", {{"token", "tok\"ção"}}, resposta);
+    token::responder_gravar(gravar, cofre);
+    EXPECT_EQ(resposta.sucesso, true);
+    EXPECT_EQ(resposta.json, "null");
+    EXPECT_EQ(gravar.argumentos["token"], ""); // the call's copy of the token is wiped
+
+    auto ler_de_novo = falsos::chamada("token_ler", nlohmann::json::object(), resposta);
+    token::responder_ler(ler_de_novo, cofre);
+    EXPECT_EQ(resposta.json, "\"tok\\\"ção\"");
+
+    auto apagar = falsos::chamada("token_apagar", nlohmann::json::object(), resposta);
+    token::responder_apagar(apagar, cofre);
+    EXPECT_EQ(resposta.sucesso, true);
+    EXPECT_EQ(resposta.json, "null");
+    EXPECT_TRUE(cofre.entradas.empty());
+}
+
+TEST(ComandosToken, ArgumentoAusenteOuNaoTextoNaoTocaNoCofre) {
+    falsos::Cofre cofre;
+    cofre.entradas["token.Orvel RP Launcher"] = "guardado";
+    for (const auto& argumentos : {nlohmann::json::object(), nlohmann::json{{"token", nullptr}},
+                                   nlohmann::json{{"token", 42}}, nlohmann::json{{"outro", "x"}}}) {
+        SCOPED_TRACE(argumentos.dump());
+        Resposta resposta;
+        auto gravar = falsos::chamada("token_gravar", argumentos, resposta);
+        token::responder_gravar(gravar, cofre);
+        EXPECT_EQ(resposta.sucesso, false);
+        EXPECT_NE(resposta.json.find("invalid args `token` for command `token_gravar`"), std::string::npos);
+    }
+    EXPECT_TRUE(cofre.usadas.empty());
+    EXPECT_EQ(cofre.entradas["token.Orvel RP Launcher"], "guardado");
+}
+
+TEST(ComandosToken, FalhaDoCofreRejeitaSemMostrarOToken) {
+    falsos::Cofre cofre;
+    cofre.falhar_gravacao = true;
+    cofre.falhar_apagar = true;
+    Resposta resposta;
+    auto gravar = falsos::chamada("token_gravar", {{"token", "segredo-que-nao-aparece"}}, resposta);
+    token::responder_gravar(gravar, cofre);
+    EXPECT_EQ(resposta.sucesso, false);
+    EXPECT_EQ(resposta.json, nlohmann::json(mensagem).dump());
+
+    auto apagar = falsos::chamada("token_apagar", nlohmann::json::object(), resposta);
+    token::responder_apagar(apagar, cofre);
+    EXPECT_EQ(resposta.sucesso, false);
+    EXPECT_EQ(resposta.json, nlohmann::json(mensagem).dump());
+
+    cofre.falhar_leitura = true;
+    auto ler = falsos::chamada("token_ler", nlohmann::json::object(), resposta);
+    token::responder_ler(ler, cofre);
+    EXPECT_EQ(resposta.sucesso, true); // token_ler never rejects
+    EXPECT_EQ(resposta.json, "null");
+}
+
+} // namespace
