@@ -1,0 +1,51 @@
+// Shared by the Win32 tests: a temporary folder, the helper programs' folder and waiting for a file.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <windows.h>
+
+namespace apoio {
+
+namespace fs = std::filesystem;
+
+class PastaTemporaria {
+public:
+    explicit PastaTemporaria(const std::string& prefixo) {
+        std::random_device r;
+        caminho_ = fs::temp_directory_path() / (prefixo + "-" + std::to_string(r()));
+        fs::create_directories(caminho_);
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(caminho_, ec);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+    const fs::path& operator*() const { return caminho_; }
+
+private:
+    fs::path caminho_;
+};
+
+// <build>/tests/programas, beside this test program.
+inline fs::path pasta_programas() {
+    wchar_t nome[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, nome, MAX_PATH * 4);
+    return fs::path(std::wstring(nome, n)).parent_path() / "programas";
+}
+
+// Waits for a file written by another process; the limit is only a safety net against a hang.
+inline bool aguardar_arquivo(const fs::path& p) {
+    for (int i = 0; i < 1500; ++i) {
+        if (fs::exists(p))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace apoio
