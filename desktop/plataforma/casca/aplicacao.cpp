@@ -3,15 +3,28 @@
 #include "casca/aplicacao_base.hpp"
 #include "sistema/tarefas.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace casca {
 
-void erro_fatal(std::string_view mensagem) {
-    std::fwrite(mensagem.data(), 1, mensagem.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+namespace {
+std::atomic<GanchoFatal> gancho_fatal{nullptr};
+} // namespace
+
+void definir_gancho_fatal(GanchoFatal gancho) {
+    gancho_fatal = gancho;
+}
+
+void erro_fatal(std::string_view mensagem, std::source_location onde) {
+    if (auto gancho = gancho_fatal.load()) {
+        gancho(mensagem, onde);
+    } else {
+        std::fwrite(mensagem.data(), 1, mensagem.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
     std::abort();
 }
 

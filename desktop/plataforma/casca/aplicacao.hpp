@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,7 +109,13 @@ private:
     GanchoCarga ao_carregar_;
 };
 
-// Writes the message and a line feed to standard error and aborts the process.
-[[noreturn]] void erro_fatal(std::string_view mensagem);
+// Writes the message and a line feed to standard error and aborts the process. With a fatal-error hook
+// set, the hook gets the message and where it was raised instead of standard error, then the process aborts.
+[[noreturn]] void erro_fatal(std::string_view mensagem,
+                             std::source_location onde = std::source_location::current());
+
+using GanchoFatal = void (*)(std::string_view mensagem, const std::source_location& onde);
+// Sets the process's fatal-error hook (replacing the standard-error report, not chained). Any thread.
+void definir_gancho_fatal(GanchoFatal gancho);
 
 } // namespace casca
