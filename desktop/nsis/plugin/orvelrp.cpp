@@ -4,11 +4,10 @@
 // Restart Manager check for a running launcher, shortcut targets and properties, Start-menu unpinning,
 // jump-list removal and a red line on the parent's console. Each function takes its arguments from the
 // NSIS stack (first argument on top) and pushes its answer.
-#include "operacoes.hpp"
-
+// clang-format off
+#include <initguid.h> // the GUIDs below are defined here, not taken from libuuid
+#include <windows.h>
 #include <exdisp.h>
-#include <initguid.h>
-#include <nsis/pluginapi.h>
 #include <propkey.h>
 #include <restartmanager.h>
 #include <shellapi.h>
@@ -17,12 +16,16 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <softpub.h>
-#include <string>
-#include <vector>
 #include <wincrypt.h>
-#include <windows.h>
 #include <winhttp.h>
 #include <wintrust.h>
+#include <nsis/pluginapi.h>
+// clang-format on
+
+#include <string>
+#include <vector>
+
+#include "operacoes.hpp"
 
 namespace {
 

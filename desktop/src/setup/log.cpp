@@ -1,16 +1,14 @@
 #include "setup/log.hpp"
 
+#include "casca/aplicacao.hpp"
 #include "setup/arquivos.hpp"
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 
 namespace setup {
 
 namespace {
-
-std::atomic<bool> gancho_instalado{false};
 
 std::string ou_ausente(bool presente, std::string texto) {
     return presente ? std::move(texto) : "ausente";
@@ -112,14 +110,14 @@ void registrar_panico(std::string_view descricao) {
 }
 
 void instalar_gancho_panico() {
+    casca::definir_gancho_fatal([](std::string_view mensagem, const std::source_location& onde) {
+        registrar_panico(descrever_panico(onde, mensagem));
+    });
     std::set_terminate(ao_terminar);
-    gancho_instalado = true;
 }
 
 void falha_fatal(std::string_view mensagem, std::source_location onde) {
-    if (gancho_instalado)
-        registrar_panico(descrever_panico(onde, mensagem));
-    std::abort();
+    casca::erro_fatal(mensagem, onde);
 }
 
 } // namespace setup

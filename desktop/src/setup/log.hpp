@@ -53,11 +53,11 @@ std::string descrever_panico(const std::source_location& onde, std::string_view 
 // The fatal-error hook: logs "pânico: {descricao}".
 void registrar_panico(std::string_view descricao);
 
-// Installs the hook for the whole process (an exception that escapes any thread ends up here too); the
-// run time's default report to standard error is replaced, not chained.
+// Installs the hook for the whole process: the shell's fatal errors (casca::erro_fatal) and an exception
+// that escapes any thread end up here; the default report to standard error is replaced, not chained.
 void instalar_gancho_panico();
 
-// A broken invariant: the hook logs it (when installed), then the process is aborted.
+// A broken invariant: the shell's fatal error, which the hook logs (when installed) before the abort.
 [[noreturn]] void falha_fatal(std::string_view mensagem,
                               std::source_location onde = std::source_location::current());
 
