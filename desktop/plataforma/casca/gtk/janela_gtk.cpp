@@ -228,8 +228,8 @@ orvel::Vazio JanelaGtk::minimizar() {
 }
 
 orvel::Vazio JanelaGtk::fechar() {
-    if (auto v = viva(); !v)
-        return v;
+    if (!janela_gdk()) // realised, so that the close request takes effect on a hidden window too
+        return destruida();
     // Later, from the main loop: the call may come from inside this window's own page handler.
     GtkWindow* alvo = janela_;
     g_object_ref(alvo);

@@ -1,0 +1,316 @@
+// The real GTK/WebKitGTK shell under Xvfb: a test page served from an asset table under the policy calls
+// commands through the global object; the window operations on a real window.
+#include "casca/aplicacao.hpp"
+#include "configuracao.hpp"
+#include "inicio.hpp"
+#include "sistema/tarefas.hpp"
+
+#include <brotli/encode.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace {
+
+bool tem_tela() {
+    return std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+}
+
+// An asset table built from texts at run time (the generated one holds the launcher's own pages).
+class TabelaDeTeste {
+public:
+    explicit TabelaDeTeste(std::vector<std::pair<std::string, std::string>> arquivos) {
+        std::sort(arquivos.begin(), arquivos.end());
+        for (auto& [chave, texto] : arquivos) {
+            std::vector<unsigned char> comprimido(BrotliEncoderMaxCompressedSize(texto.size()) + 16);
+            std::size_t tamanho = comprimido.size();
+            BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texto.size(),
+                                  reinterpret_cast<const std::uint8_t*>(texto.data()), &tamanho,
+                                  comprimido.data());
+            comprimido.resize(tamanho);
+            chaves_.push_back(chave);
+            dados_.push_back(std::move(comprimido));
+            tamanhos_.push_back(texto.size());
+        }
+        for (std::size_t i = 0; i < chaves_.size(); ++i)
+            entradas_.push_back({chaves_[i], dados_[i], tamanhos_[i]});
+    }
+    casca::TabelaAtivos tabela() const { return casca::TabelaAtivos(entradas_, {}, {}); }
+
+private:
+    std::vector<std::string> chaves_;
+    std::vector<std::vector<unsigned char>> dados_;
+    std::vector<std::size_t> tamanhos_;
+    std::vector<casca::EntradaAtivo> entradas_;
+};
+
+constexpr const char* pagina_teste = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>teste</title>
+<script>window.inlineRodou = true;</script>
+<script type="module" src="/js/teste.mjs"></script>
+</head><body><header id="topo" data-arrastar-janela>Orvel</header></body></html>)";
+
+constexpr const char* modulo_teste = R"js(
+const casca = window.__CASCA__;
+const r = {};
+const tentar = async (nome, promessa) => {
+  try { r[nome] = { ok: true, valor: await promessa }; } catch (erro) { r[nome] = { ok: false, valor: erro }; }
+};
+await tentar('eco', casca.invoke('eco', { texto: 'olá' }));
+await tentar('semArgumento', casca.invoke('eco'));
+await tentar('nulo', casca.invoke('eco', { texto: null }));
+await tentar('numero', casca.invoke('eco', { texto: 5 }));
+await tentar('outraJanela', casca.invoke('so_outra'));
+await tentar('desconhecido', casca.invoke('nao_existe'));
+await tentar('maiusculas', casca.invoke('ECO', { texto: 'x' }));
+await tentar('tarefa', casca.invoke('tarefa'));
+await tentar('maximizar', casca.invoke('plugin:window|toggle_maximize'));
+await tentar('minimizar', casca.janelaAtual.minimize());
+const portal = await casca.invoke('portal');
+await tentar('portal', fetch(portal + '/api/launcher/status').then((resposta) => resposta.status));
+await tentar('foraDaPolitica', fetch('http://127.0.0.1:9/').then((resposta) => resposta.status));
+r.inline = window.inlineRodou === true;
+r.rotulo = casca.janelaAtual.rotulo;
+r.congelado = Object.isFrozen(casca) && Object.isFrozen(casca.janelaAtual);
+r.substituivel = (() => { try { window.__CASCA__ = null; } catch {} return window.__CASCA__ === null; })();
+await casca.invoke('relatar', { texto: JSON.stringify(r) });
+await casca.janelaAtual.close();
+)js";
+
+casca::Contexto contexto_de_teste(const TabelaDeTeste& tabela, std::string_view portal) {
+    casca::Permissoes permissoes({"eco", "so_outra", "tarefa", "portal", "relatar"});
+    EXPECT_TRUE(permissoes.adicionar_capacidade(R"({"identifier":"t","windows":["main"],"permissions":[
+        "allow-eco","allow-tarefa","allow-portal","allow-relatar","core:window:allow-minimize",
+        "core:window:allow-close"]})"));
+    EXPECT_TRUE(permissoes.adicionar_capacidade(
+        R"({"identifier":"o","windows":["outra"],"permissions":["allow-so-outra"]})"));
+    return casca::Contexto{
+        .nome_produto = "teste",
+        .versao = "0.0.1",
+        .identificador = "br.com.orvelrp.teste",
+        .janelas = {casca::OpcoesJanela{.rotulo = "main",
+                                        .pagina = "teste.html",
+                                        .titulo = "teste",
+                                        .largura = 400,
+                                        .altura = 300,
+                                        .redimensionavel = false,
+                                        .decoracoes = false,
+                                        .visivel = false}},
+        .politica = configuracao::politica_seguranca("cdn.discordapp.com", "http://ipc.localhost", portal),
+        .permissoes = std::move(permissoes),
+        .tabela = tabela.tabela()};
+}
+
+// Ends the loop with code 99 if the page never reports: a safety net, not a measure.
+void rede_de_seguranca(casca::Aplicacao& aplicacao) {
+    g_timeout_add_seconds(
+        60,
+        [](gpointer dados) -> gboolean {
+            static_cast<casca::Aplicacao*>(dados)->sair(99);
+            return G_SOURCE_REMOVE;
+        },
+        &aplicacao);
+}
+
+} // namespace
+
+TEST(CascaGtk, APaginaChamaComandosPelaPonteSobAPolitica) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    const char* portal = std::getenv("ORVEL_PORTAL_TESTE");
+    ASSERT_TRUE(portal) << "run through tests/fixtures/portal/com-portal";
+
+    TabelaDeTeste tabela({{"/teste.html", pagina_teste}, {"/js/teste.mjs", modulo_teste}});
+    std::string relatorio;
+    std::vector<std::pair<std::string, casca::CargaPagina>> cargas;
+
+    casca::Construtor construtor;
+    construtor
+        .comandos([&](casca::Chamada& chamada) {
+            if (chamada.comando == "eco") {
+                if (auto texto = chamada.argumento_texto("texto"))
+                    chamada.respondedor.resolver(*texto);
+            } else if (chamada.comando == "so_outra") {
+                chamada.respondedor.resolver(true);
+            } else if (chamada.comando == "tarefa") {
+                // Answered later from a worker thread; the shell delivers it on the UI thread.
+                auto movida = std::make_shared<casca::Chamada>(std::move(chamada));
+                sistema::Tarefas::global().iniciar(
+                    [movida] { movida->respondedor.resolver("do trabalhador"); });
+            } else if (chamada.comando == "portal") {
+                chamada.respondedor.resolver(std::getenv("ORVEL_PORTAL_TESTE"));
+            } else if (chamada.comando == "relatar") {
+                if (auto texto = chamada.argumento_texto("texto")) {
+                    relatorio = *texto;
+                    chamada.respondedor.resolver(nullptr);
+                }
+            } else {
+                return false;
+            }
+            return true;
+        })
+        .ao_carregar_pagina([&](casca::Janela& janela, std::string_view url, casca::CargaPagina carga) {
+            EXPECT_EQ(janela.rotulo(), "main");
+            cargas.emplace_back(std::string(url), carga);
+        })
+        .ao_iniciar(rede_de_seguranca);
+    auto aplicacao = std::move(construtor).construir(contexto_de_teste(tabela, portal));
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+
+    EXPECT_EQ((*aplicacao)->executar(), 0); // the page closed the only window
+    ASSERT_FALSE(relatorio.empty());
+    const auto r = nlohmann::json::parse(relatorio);
+
+    EXPECT_EQ(r["eco"], (nlohmann::json{{"ok", true}, {"valor", "olá"}}));
+    EXPECT_EQ(r["semArgumento"]["valor"],
+              "invalid args `texto` for command `eco`: command eco missing required key texto");
+    EXPECT_EQ(r["nulo"]["valor"],
+              "invalid args `texto` for command `eco`: invalid type: null, expected a string");
+    EXPECT_EQ(r["numero"]["valor"],
+              "invalid args `texto` for command `eco`: invalid type: number, expected a string");
+    EXPECT_EQ(r["outraJanela"],
+              (nlohmann::json{{"ok", false}, {"valor", "Command so_outra not allowed by ACL"}}));
+    EXPECT_EQ(r["desconhecido"], (nlohmann::json{{"ok", false}, {"valor", "Command nao_existe not found"}}));
+    EXPECT_EQ(r["maiusculas"]["valor"], "Command ECO not found");
+    EXPECT_EQ(r["tarefa"], (nlohmann::json{{"ok", true}, {"valor", "do trabalhador"}}));
+    EXPECT_EQ(r["maximizar"]["valor"], "Command plugin:window|toggle_maximize not allowed by ACL");
+    EXPECT_EQ(r["minimizar"]["ok"], true);
+    EXPECT_EQ(r["portal"], (nlohmann::json{{"ok", true}, {"valor", 200}})) << "CORS from the local origin";
+    EXPECT_EQ(r["foraDaPolitica"]["ok"], false) << "connect-src admits only the portal";
+    EXPECT_EQ(r["inline"], false) << "the policy blocks inline scripts";
+    EXPECT_EQ(r["rotulo"], "main");
+    EXPECT_EQ(r["congelado"], true);
+    EXPECT_EQ(r["substituivel"], false);
+
+    ASSERT_GE(cargas.size(), 2u);
+    EXPECT_EQ(cargas.front(),
+              std::make_pair(std::string("orvel://localhost/teste.html"), casca::CargaPagina::iniciada));
+    EXPECT_EQ(cargas[1],
+              std::make_pair(std::string("orvel://localhost/teste.html"), casca::CargaPagina::concluida));
+}
+
+TEST(CascaGtk, JanelaPrincipalAjustadaCentralizadaEMostrada) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    TabelaDeTeste tabela(
+        std::vector<std::pair<std::string, std::string>>{{"/index.html", "<!doctype html><title>i</title>"}});
+    struct Medidas {
+        bool visivel_antes = true;
+        std::optional<casca::Monitor> monitor;
+        casca::Tamanho tamanho;
+        casca::Posicao posicao;
+        bool visivel = false;
+        int tentativas = 0;
+    } medidas;
+    std::pair<casca::Aplicacao*, Medidas*> par{nullptr, &medidas};
+
+    casca::Construtor construtor;
+    construtor.ao_iniciar([&](casca::Aplicacao& aplicacao) {
+        par.first = &aplicacao;
+        auto janela = aplicacao.janela("main");
+        ASSERT_TRUE(janela);
+        medidas.visivel_antes = janela->visivel().valor_ou(true);
+        if (auto monitor = janela->monitor_atual(); monitor && *monitor)
+            medidas.monitor = **monitor;
+        inicio::ao_iniciar(aplicacao);
+        // Reads the real window once the X server has applied the size (or after a safety limit).
+        g_timeout_add(
+            50,
+            [](gpointer dados) -> gboolean {
+                auto& [aplicacao, m] = *static_cast<std::pair<casca::Aplicacao*, Medidas*>*>(dados);
+                auto janela = aplicacao->janela("main");
+                m->tamanho = janela->tamanho_externo().valor_ou(casca::Tamanho{});
+                m->posicao = janela->posicao_externa().valor_ou(casca::Posicao{});
+                m->visivel = janela->visivel().valor_ou(false);
+                const double f = m->monitor ? inicio::fator_ajuste(m->monitor->largura, m->monitor->altura,
+                                                                   m->monitor->escala)
+                                            : 1.0;
+                const bool pronto =
+                    std::abs(double(m->tamanho.largura) - 1280.0 * f) <= 1.0 && m->posicao.x > 0;
+                if (!pronto && ++m->tentativas < 200)
+                    return G_SOURCE_CONTINUE;
+                (void)janela->destruir(); // the last window: the loop ends
+                return G_SOURCE_REMOVE;
+            },
+            &par);
+    });
+    auto contexto = casca::Contexto{.identificador = "br.com.orvelrp.teste",
+                                    .janelas = {casca::OpcoesJanela{.rotulo = "main",
+                                                                    .titulo = "Orvel RP",
+                                                                    .largura = 1280,
+                                                                    .altura = 760,
+                                                                    .centralizada = true,
+                                                                    .redimensionavel = false,
+                                                                    .maximizavel = false,
+                                                                    .decoracoes = false,
+                                                                    .visivel = false}},
+                                    .politica = "default-src 'self'",
+                                    .permissoes = casca::Permissoes({}),
+                                    .tabela = tabela.tabela()};
+    auto aplicacao = std::move(construtor).construir(std::move(contexto));
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+    EXPECT_EQ((*aplicacao)->executar(), 0);
+
+    EXPECT_FALSE(medidas.visivel_antes) << "created hidden";
+    ASSERT_TRUE(medidas.monitor);
+    const auto& m = *medidas.monitor;
+    const double f = inicio::fator_ajuste(m.largura, m.altura, m.escala);
+    const double largura = 1280.0 * f * m.escala, altura = 760.0 * f * m.escala;
+    EXPECT_NEAR(medidas.tamanho.largura, largura, 1.0 * m.escala);
+    EXPECT_NEAR(medidas.tamanho.altura, altura, 1.0 * m.escala);
+    EXPECT_NEAR(medidas.posicao.x, m.x + (m.largura - largura) / 2, 1.0 * m.escala);
+    EXPECT_NEAR(medidas.posicao.y, m.y + (m.altura - altura) / 2, 1.0 * m.escala);
+    EXPECT_TRUE(medidas.visivel);
+}
+
+namespace {
+
+class ComponenteRegistrador : public casca::Componente {
+public:
+    ComponenteRegistrador(std::string nome, std::vector<std::string>& ordem, bool falha = false)
+        : nome_(std::move(nome)), ordem_(ordem), falha_(falha) {}
+    std::string_view nome() const override { return nome_; }
+    orvel::Vazio iniciar(casca::Aplicacao& aplicacao) override {
+        EXPECT_FALSE(aplicacao.janela("main")) << "components start before any window";
+        ordem_.push_back(nome_);
+        return falha_ ? orvel::Vazio(orvel::erro(std::string("recusou a configuração"))) : orvel::Vazio{};
+    }
+
+private:
+    std::string nome_;
+    std::vector<std::string>& ordem_;
+    bool falha_;
+};
+
+casca::Contexto contexto_minimo() {
+    return casca::Contexto{.identificador = "br.com.orvelrp.teste",
+                           .janelas = {casca::OpcoesJanela{.rotulo = "main"}},
+                           .permissoes = casca::Permissoes({}),
+                           .tabela = casca::TabelaAtivos({}, {}, {})};
+}
+
+} // namespace
+
+TEST(CascaGtk, ComponentesIniciamNaOrdemDeRegistro) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    std::vector<std::string> ordem;
+    {
+        casca::Construtor construtor;
+        construtor.componente(std::make_unique<ComponenteRegistrador>("guarda", ordem))
+            .componente(std::make_unique<ComponenteRegistrador>("abridor", ordem))
+            .componente(std::make_unique<ComponenteRegistrador>("atualizador", ordem));
+        auto aplicacao = std::move(construtor).construir(contexto_minimo());
+        ASSERT_TRUE(aplicacao) << aplicacao.erro();
+        EXPECT_EQ(ordem, (std::vector<std::string>{"guarda", "abridor", "atualizador"}));
+    }
+    ordem.clear();
+    casca::Construtor construtor;
+    construtor.componente(std::make_unique<ComponenteRegistrador>("guarda", ordem))
+        .componente(std::make_unique<ComponenteRegistrador>("abridor", ordem, true))
+        .componente(std::make_unique<ComponenteRegistrador>("atualizador", ordem));
+    auto aplicacao = std::move(construtor).construir(contexto_minimo());
+    ASSERT_FALSE(aplicacao);
+    EXPECT_EQ(aplicacao.erro(), "abridor: recusou a configuração");
+    EXPECT_EQ(ordem, (std::vector<std::string>{"guarda", "abridor"}));
+}
