@@ -77,7 +77,7 @@ function resolver(chaves, caminho) {
   return null;
 }
 
-export function iniciarPrevia({ porta = PORTA_PADRAO, host = '127.0.0.1', portal = null, pasta = PASTA_UI } = {}) {
+export async function iniciarPrevia({ porta = PORTA_PADRAO, host = '127.0.0.1', portal = null, pasta = PASTA_UI } = {}) {
   if (!HOSTS.includes(host)) throw new Error(`the preview listens on loopback only (${HOSTS.join(', ')})`);
   const lidas = lerDefinicoes();
   const definicoes = { ...lidas, portalUrl: portal ?? lidas.portalUrl };
