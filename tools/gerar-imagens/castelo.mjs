@@ -33,14 +33,14 @@ function pintarCeu(ctx, w, hH, cena) {
     const faixa = degrau(0.3, 0.5, t) * (1 - degrau(0.88, 0.98, t));
     if (faixa > 0) {
       const n = nuvem(x / (560 * s), y / (62 * s)) + 0.35 * nuvemFina(x / (140 * s), y / (22 * s));
-      const dens = degrau(0.02, 0.5, n + 0.08) * faixa;
+      const dens = degrau(-0.04, 0.36, n + 0.08) * faixa;
       if (dens > 0) {
         const luz = limitar(brilho * 1.3 + 0.3 * t * t);
         const embaixo = degrau(-0.1, 0.35, nuvem(x / (560 * s), (y - 7 * s) / (62 * s)) - n + 0.2);
         const claro = [misturar(62, 255, luz), misturar(44, 168, luz), misturar(80, 128, luz)];
         const escuro = [34, 28, 56];
         const cc = [misturar(escuro[0], claro[0], 0.35 + 0.65 * embaixo), misturar(escuro[1], claro[1], 0.35 + 0.65 * embaixo), misturar(escuro[2], claro[2], 0.35 + 0.65 * embaixo)];
-        const a = dens * 0.85;
+        const a = dens * 0.8;
         r = misturar(r, cc[0], a);
         g = misturar(g, cc[1], a);
         b = misturar(b, cc[2], a);
