@@ -74,7 +74,9 @@ public:
         zerar(unidades);
         if (!texto)
             return orvel::erro("o segredo guardado não é texto UTF-16");
-        return std::optional<std::string>(std::move(*texto));
+        std::optional<std::string> segredo(std::move(*texto));
+        zerar(*texto); // a short text stays in the moved-from string's own buffer
+        return segredo;
     }
 
     orvel::Vazio gravar(const EntradaCofre& entrada, std::string_view segredo) const override {
