@@ -5,6 +5,8 @@
 #include "atualizacao_minisign.hpp"
 #include "sistema/processos.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace apoio_atualizacao {
@@ -121,6 +124,19 @@ inline void minisign(const std::vector<std::string>& argumentos) {
     (void)sistema::processos_do_sistema().executar(execucao);
 }
 
+// Under Wine the wait for a Linux program may end before it does: wait for its file to be complete
+// (`linhas` lines), with a safety time-out.
+inline std::string esperar_arquivo(const std::filesystem::path& arquivo, std::size_t linhas) {
+    std::string conteudo;
+    for (int i = 0; i < 1000; ++i) {
+        conteudo = ler(arquivo);
+        if (static_cast<std::size_t>(std::count(conteudo.begin(), conteudo.end(), '\n')) >= linhas)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return conteudo;
+}
+
 struct Chave {
     Pasta publica;
     Pasta secreta;
@@ -134,7 +150,8 @@ inline Chave gerar_chave(const Pasta& pasta, const std::string& nome) {
     std::filesystem::remove(chave.publica.local, erro);
     std::filesystem::remove(chave.secreta.local, erro);
     minisign({"-G", "-W", "-p", chave.publica.unix, "-s", chave.secreta.unix});
-    chave.configurada = base64(ler(chave.publica.local));
+    esperar_arquivo(chave.secreta.local, 2);
+    chave.configurada = base64(esperar_arquivo(chave.publica.local, 2));
     return chave;
 }
 
@@ -150,7 +167,7 @@ inline std::string assinar(const Chave& chave, const Pasta& arquivo, bool legado
     if (legado)
         argumentos.push_back("-l");
     minisign(argumentos);
-    return base64(ler(assinatura.local));
+    return base64(esperar_arquivo(assinatura.local, 4));
 }
 
 // The four lines of a signature file given in Base64.

@@ -1,11 +1,15 @@
 #include "sistema/iniciador_shell.hpp"
 
+// shellapi.h after windows.h, whose types it uses.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
 #include "sistema/windows/texto_windows.hpp"
 
 #include <memory>
 #include <objbase.h>
-#include <shellapi.h>
-#include <windows.h>
 
 namespace sistema {
 
