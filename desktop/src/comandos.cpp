@@ -89,6 +89,13 @@ void conferir_preparo(casca::Chamada& chamada) {
     chamada.respondedor.resolver_registro(preparo::para_json(resultado));
 }
 
+void instalar_arcanemp(casca::Chamada& chamada) {
+    auto* estado = chamada.estado_de<casca::Guardado<instalador::Estado>>();
+    if (!estado)
+        return;
+    chamada.respondedor.resolver(instalador::instalar_arcanemp(instalador::servicos_do_sistema(), *estado));
+}
+
 void procurar_arcanemp(casca::Chamada& chamada) {
     const auto resultado =
         arcanemp::procurar_arcanemp(sistema::ambiente_do_sistema(), sistema::registro_do_sistema(),
@@ -124,6 +131,7 @@ constexpr Comando tabela[] = {
     {"token_apagar", Modo::sincrono, token_apagar},
     {"abrir_link", Modo::sincrono, abrir_link},
     {"conferir_preparo", Modo::sincrono, conferir_preparo},
+    {"instalar_arcanemp", Modo::tarefa, instalar_arcanemp},
     {"procurar_arcanemp", Modo::tarefa, procurar_arcanemp},
     {"sessao_arcanemp", Modo::tarefa, sessao_arcanemp},
 };

@@ -1,5 +1,7 @@
 #include "inicio.hpp"
 
+#include "atalho.hpp"
+#include "atualizacao.hpp"
 #include "casca/fio.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/guardado.hpp"
@@ -49,6 +51,8 @@ void ao_iniciar(casca::Aplicacao& aplicacao) {
     //   2. the self-update task `atualizar_launcher`, spawned on the worker pool with the application
     //      handle: aplicacao.iniciar_tarefa(...);
     // Each call is written here by the module that provides it.
+    aplicacao.bloqueante([] { atalho::garantir_atalho(); });
+    aplicacao.iniciar_tarefa([&aplicacao] { atualizacao::atualizar_launcher(aplicacao); });
 }
 
 void trazer_janela_principal(casca::Aplicacao& aplicacao, const std::vector<std::string>&,
@@ -106,7 +110,7 @@ void iniciar_launcher() {
     // Components, initialised in this order when the application is built:
     construtor.componente(casca::guarda_instancia(trazer_janela_principal));
     //   the link opener, with its defaults, registers here;
-    //   the self-updater, with its defaults, registers here.
+    construtor.componente(atualizacao::componente_atualizador()); // the self-updater
     construtor.gerenciar(std::make_shared<casca::Guardado<instalador::Estado>>())
         .gerenciar(std::make_shared<casca::Guardado<comandos::Atualizacao>>())
         .comandos(comandos::despachar_comando)
