@@ -1,5 +1,6 @@
 #include "inicio.hpp"
 
+#include "atalho.hpp"
 #include "atualizacao.hpp"
 #include "casca/fio.hpp"
 #include "casca/guarda_instancia.hpp"
@@ -50,6 +51,7 @@ void ao_iniciar(casca::Aplicacao& aplicacao) {
     //   2. the self-update task `atualizar_launcher`, spawned on the worker pool with the application
     //      handle: aplicacao.iniciar_tarefa(...);
     // Each call is written here by the module that provides it.
+    aplicacao.bloqueante([] { atalho::garantir_atalho(); });
     aplicacao.iniciar_tarefa([&aplicacao] { atualizacao::atualizar_launcher(aplicacao); });
 }
 
