@@ -1,6 +1,7 @@
 // The ArcaneMP installation against the test portal: manifest reader and checks, resumable download,
 // digest check, extraction with bsdtar into the staging folder and the swap into place.
 #include "apoio_portal.hpp"
+#include "comandos.hpp"
 #include "falsos_plataforma.hpp"
 #include "instalador.hpp"
 #include "sistema/arquivos.hpp"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
@@ -745,6 +747,45 @@ TEST_F(Instalacao, TarQueNaoIniciaDaErroExtrair) {
     EXPECT_EQ(instalar(), "erro_extrair");
     EXPECT_EQ(arvore(dados() / "ArcaneMP"), arvore_antiga);
     EXPECT_FALSE(fs::exists(dados() / "ArcaneMP.novo"));
+}
+
+// The command table runs the install as a task that answers later; the real services are used.
+TEST(ComandoInstalar, TarefaQueRespondeDepois) {
+    auto gerenciado = std::make_shared<casca::EstadoGerenciado>();
+    auto registro = std::make_shared<instalador::Progresso>();
+    gerenciado->gerenciar(registro);
+    auto chamar = [&] {
+        struct Resposta {
+            std::mutex trava;
+            std::condition_variable sinal;
+            std::optional<std::string> json;
+        };
+        auto resposta = std::make_shared<Resposta>();
+        casca::Chamada chamada{"instalar_arcanemp", json::object(), gerenciado,
+                               casca::Respondedor([resposta](bool sucesso, std::string texto) {
+                                   std::lock_guard trava(resposta->trava);
+                                   resposta->json = (sucesso ? "" : "rejeitado: ") + texto;
+                                   resposta->sinal.notify_all();
+                               })};
+        EXPECT_TRUE(comandos::despachar_comando(chamada));
+        std::unique_lock trava(resposta->trava);
+        EXPECT_TRUE(resposta->sinal.wait_for(trava, 30s, [&] { return resposta->json.has_value(); }));
+        return resposta->json.value_or("");
+    };
+
+    registro->alterar([](Estado& e) { e = {"baixando", 10, 20}; });
+    EXPECT_EQ(chamar(), "\"ocupado\"");
+    EXPECT_EQ(registro->copiar().baixado, 10u);
+
+    // Without LOCALAPPDATA there is no data folder: "erro" before any request, and the record idle again.
+    registro->alterar([](Estado& e) { e = {}; });
+    const char* antes = std::getenv("LOCALAPPDATA");
+    std::optional<std::string> guardado = antes ? std::optional<std::string>(antes) : std::nullopt;
+    unsetenv("LOCALAPPDATA");
+    EXPECT_EQ(chamar(), "\"erro\"");
+    if (guardado)
+        setenv("LOCALAPPDATA", guardado->c_str(), 1);
+    EXPECT_TRUE(ocioso(registro->copiar()));
 }
 
 // ---------------------------------------------------------------------------------------------
