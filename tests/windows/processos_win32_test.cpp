@@ -4,8 +4,8 @@
 #include "sistema/ferramentas.hpp"
 #include "sistema/processos.hpp"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
