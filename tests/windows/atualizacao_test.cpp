@@ -71,17 +71,16 @@ protected:
         opcoes.somente_https = true;
         opcoes.leitura = std::chrono::seconds(10);
         opcoes.autoridades = pasta_de_unix(variavel("ORVEL_PORTAL_CA")).local;
-        auto criado = atualizacao::Atualizador::criar(
-            {.enderecos = {portal_tls() + "/launcher/latest.json"},
-             .chave_publica = chave_.configurada,
-             .versao_atual = "0.4.8"},
-            {.http = sistema::criar_cliente_http(std::move(opcoes)),
-             .shell = &sistema::iniciador_shell_do_sistema(),
-             .pasta_temporaria = pasta_.local / "tmp",
-             .sair = [this](int codigo) {
-                 codigos_.push_back(codigo);
-                 ao_sair_ = registro_.copiar();
-             }});
+        auto criado = atualizacao::Atualizador::criar({.enderecos = {portal_tls() + "/launcher/latest.json"},
+                                                       .chave_publica = chave_.configurada,
+                                                       .versao_atual = "0.4.8"},
+                                                      {.http = sistema::criar_cliente_http(std::move(opcoes)),
+                                                       .shell = &sistema::iniciador_shell_do_sistema(),
+                                                       .pasta_temporaria = pasta_.local / "tmp",
+                                                       .sair = [this](int codigo) {
+                                                           codigos_.push_back(codigo);
+                                                           ao_sair_ = registro_.copiar();
+                                                       }});
         EXPECT_TRUE(criado.ok());
         return std::move(criado).valor();
     }
