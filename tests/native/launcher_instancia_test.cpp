@@ -183,3 +183,16 @@ TEST_F(LauncherInstancia, SemReceptorOSegundoInicioDesisteESaiComZero) {
     EXPECT_TRUE(janela_do_launcher().empty());
     close(fd);
 }
+
+TEST(LauncherSemTela, TerminaComOErroFatalNoErroPadrao) {
+    const std::string launcher = std::string(ORVEL_BUILD) + "/desktop/orvel-rp-launcher";
+    char modelo[] = "/tmp/orvel-sem-tela-XXXXXX";
+    ASSERT_TRUE(mkdtemp(modelo));
+    const std::string saida =
+        saida_de("env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + std::string(modelo) + " '" +
+                 launcher + "' 2>&1 >/dev/null; echo \"codigo=$?\"");
+    fs::remove_all(modelo);
+    EXPECT_EQ(saida,
+              "não foi possível iniciar o launcher: GTK could not be initialised (no display?)\ncodigo=134")
+        << "aborted (SIGABRT) after the message";
+}

@@ -3,6 +3,10 @@
 #include "casca/aplicacao_base.hpp"
 #include "sistema/tarefas.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,70 @@
+// The Win32 window host under Wine: the launcher's window created hidden, then fitted, centred and shown
+// by the start-up hook.
+#include "casca/win32/janela_win32.hpp"
+#include "inicio.hpp"
+#include "native/casca_falsa.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AplicacaoComJanela : public teste::AplicacaoFalsa {
+public:
+    std::shared_ptr<casca::Janela> janela_real;
+    std::shared_ptr<casca::Janela> janela(std::string_view rotulo) override {
+        return rotulo == "main" ? janela_real : nullptr;
+    }
+};
+
+void processar_mensagens() {
+    MSG mensagem;
+    while (PeekMessageW(&mensagem, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&mensagem);
+}
+
+} // namespace
+
+TEST(JanelaWin32, CriadaOcultaEDepoisAjustadaCentralizadaEMostrada) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    auto criada = casca::win32::JanelaWin32::criar(casca::OpcoesJanela{.rotulo = "main",
+                                                                       .titulo = "Orvel RP",
+                                                                       .largura = 1280,
+                                                                       .altura = 760,
+                                                                       .centralizada = true,
+                                                                       .redimensionavel = false,
+                                                                       .maximizavel = false,
+                                                                       .decoracoes = false,
+                                                                       .visivel = false});
+    ASSERT_TRUE(criada) << criada.erro();
+    auto janela = *criada;
+    EXPECT_EQ(janela->visivel().valor_ou(true), false);
+    const LONG_PTR estilo = GetWindowLongPtrW(janela->hwnd(), GWL_STYLE);
+    EXPECT_FALSE(estilo & WS_CAPTION) << "borderless";
+    EXPECT_FALSE(estilo & WS_THICKFRAME) << "not resizable";
+    EXPECT_FALSE(estilo & WS_MAXIMIZEBOX) << "not maximisable";
+
+    auto monitor = janela->monitor_atual();
+    ASSERT_TRUE(monitor && *monitor);
+    const casca::Monitor m = **monitor;
+
+    AplicacaoComJanela aplicacao;
+    aplicacao.janela_real = janela;
+    inicio::ao_iniciar(aplicacao);
+    processar_mensagens();
+
+    const double f = inicio::fator_ajuste(m.largura, m.altura, m.escala);
+    const double largura = 1280.0 * f * m.escala, altura = 760.0 * f * m.escala;
+    auto tamanho = janela->tamanho_externo();
+    auto posicao = janela->posicao_externa();
+    ASSERT_TRUE(tamanho && posicao);
+    EXPECT_NEAR(tamanho->largura, largura, 1.0);
+    EXPECT_NEAR(tamanho->altura, altura, 1.0);
+    EXPECT_NEAR(posicao->x, m.x + (m.largura - largura) / 2, 1.0);
+    EXPECT_NEAR(posicao->y, m.y + (m.altura - altura) / 2, 1.0);
+    EXPECT_EQ(janela->visivel().valor_ou(false), true);
+
+    ASSERT_TRUE(janela->destruir());
+    EXPECT_FALSE(janela->mostrar());
+    EXPECT_FALSE(janela->visivel());
+}
