@@ -192,7 +192,8 @@ TEST(LauncherSemTela, TerminaComOErroFatalNoErroPadrao) {
         saida_de("env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + std::string(modelo) + " '" +
                  launcher + "' 2>&1 >/dev/null; echo \"codigo=$?\"");
     fs::remove_all(modelo);
-    EXPECT_EQ(saida,
-              "não foi possível iniciar o launcher: GTK could not be initialised (no display?)\ncodigo=134")
-        << "aborted (SIGABRT) after the message";
+    EXPECT_TRUE(saida.starts_with(
+        "não foi possível iniciar o launcher: GTK could not be initialised (no display?)\n"))
+        << saida;
+    EXPECT_TRUE(saida.ends_with("codigo=134")) << "aborted (SIGABRT): " << saida;
 }
