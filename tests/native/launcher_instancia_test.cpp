@@ -25,10 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool tem_tela() {
-    return std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-}
-
 std::string saida_de(const std::string& comando) {
     std::unique_ptr<FILE, int (*)(FILE*)> processo(popen((comando + " 2>/dev/null").c_str(), "r"), pclose);
     std::string texto;
@@ -113,11 +109,57 @@ std::string nome_da_janela_com_foco() {
     return saida_de("xdotool getwindowfocus getwindowname");
 }
 
+// A display of the suite's own, so that windows of tests running beside this one cannot take the focus.
+class TelaPropria {
+public:
+    TelaPropria() {
+        int canal[2];
+        if (pipe(canal) != 0)
+            return;
+        std::string fd = std::to_string(canal[1]);
+        std::vector<std::string> argumentos = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                               "0",    "1920x1080x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : argumentos)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const bool iniciado = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) == 0;
+        close(canal[1]);
+        std::string numero;
+        char c;
+        while (iniciado && read(canal[0], &c, 1) == 1 && c != '\n')
+            numero += c;
+        close(canal[0]);
+        if (!iniciado)
+            pid_ = -1;
+        else if (!numero.empty())
+            tela_ = ":" + numero;
+    }
+    ~TelaPropria() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& nome() const { return tela_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string tela_;
+};
+
 class LauncherInstancia : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        tela_ = std::make_unique<TelaPropria>();
+        if (!tela_->nome().empty())
+            setenv("DISPLAY", tela_->nome().c_str(), 1);
+    }
+    static void TearDownTestSuite() { tela_.reset(); }
+
     void SetUp() override {
-        if (!tem_tela())
-            GTEST_SKIP() << "no display";
+        if (tela_->nome().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
         if (std::system("command -v xdotool >/dev/null") != 0)
             GTEST_SKIP() << "xdotool missing";
         if (!gtk_init_check(nullptr, nullptr))
@@ -134,6 +176,7 @@ protected:
             fs::remove_all(pasta_);
     }
 
+    static inline std::unique_ptr<TelaPropria> tela_;
     fs::path pasta_;
     std::string launcher_;
 };
