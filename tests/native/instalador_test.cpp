@@ -362,11 +362,16 @@ TEST(PastaDados, DoLocalAppData) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(Instalacao, CompletaComAsFasesEmOrdem) {
-    auto pacote = fazer_pacote(tmp, "1.4.0", [] {
-        auto c = conteudo_normal();
-        c["client/grande.bin"] = aleatorio(6 << 20, 7); // long enough for every phase to be seen
-        return c;
-    }());
+    // Large enough that hashing and extraction last a good many milliseconds even on a busy machine, so the
+    // poller sees every phase; stored, so that making it is quick.
+    const std::string grande = aleatorio(48 << 20, 7);
+    auto pacote = fazer_pacote(tmp, "1.4.0",
+                               [&] {
+                                   auto c = conteudo_normal();
+                                   c["client/grande.bin"] = grande;
+                                   return c;
+                               }(),
+                               {"--options", "zip:compression=store"});
     publicar(pacote, json::object(), {{"atrasoMs", 200}});
     cliente_antigo();
     tmp.arquivo("local/OrvelRP/ArcaneMP.novo/resto.txt", "de uma instalação cortada");
@@ -382,7 +387,7 @@ TEST_F(Instalacao, CompletaComAsFasesEmOrdem) {
                 baixado_passou_total = true;
             if (fases.empty() || fases.back() != e.fase)
                 fases.push_back(e.fase);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(100us);
         }
     });
     // The phase "abrindo" lasts while the client starts: long enough for the poller here.
@@ -395,16 +400,20 @@ TEST_F(Instalacao, CompletaComAsFasesEmOrdem) {
     parar = true;
     vigia.join();
 
+    // Samples taken before the request was accepted or after the record went idle again are left out here;
+    // the idle record is checked below.
     if (!fases.empty() && fases.front().empty())
-        fases.erase(fases.begin()); // sampled before the request was accepted
+        fases.erase(fases.begin());
+    if (!fases.empty() && fases.back().empty())
+        fases.pop_back();
     EXPECT_EQ(fases,
-              (std::vector<std::string>{"preparando", "baixando", "conferindo", "extraindo", "abrindo", ""}));
+              (std::vector<std::string>{"preparando", "baixando", "conferindo", "extraindo", "abrindo"}));
     EXPECT_FALSE(baixado_passou_total);
     EXPECT_TRUE(ocioso(estado.copiar()));
 
     // Exactly the entries below "client"; the stray staging file and the old client are gone.
     auto esperado = cliente_normal;
-    esperado.insert("grande.bin=" + aleatorio(6 << 20, 7));
+    esperado.insert("grande.bin=" + grande);
     EXPECT_EQ(arvore(dados() / "ArcaneMP"), esperado);
     EXPECT_FALSE(fs::exists(dados() / "ArcaneMP.novo"));
     EXPECT_FALSE(fs::exists(dados() / "ArcaneMP.antigo"));
