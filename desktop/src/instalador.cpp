@@ -428,6 +428,9 @@ bool extrair_pacote(const sistema::Processos& processos, const sistema::Arquivos
                     const fs::path& tar, const fs::path& pacote, const std::string& membro,
                     const fs::path& destino) {
     try {
+        // Full paths only: a relative one would be taken against the current folder, or read as an option.
+        if (!pacote.is_absolute() || !destino.is_absolute())
+            return false;
         if (!listagem_segura(processos, tar, pacote))
             return false;
         std::error_code erro;

@@ -797,6 +797,22 @@ TEST(ComandoInstalar, TarefaQueRespondeDepois) {
     EXPECT_TRUE(ocioso(registro->copiar()));
 }
 
+TEST(ExtrairPacote, SoCaminhosCompletos) {
+    falsos::PastaTemporaria tmp;
+    auto pacote = fazer_pacote(tmp, "7.0.0", conteudo_normal());
+    const auto& processos = sistema::processos_do_sistema();
+    const auto& arquivos = sistema::arquivos_do_sistema();
+    const std::string membro = "ArcaneMP-7.0.0/client";
+    EXPECT_FALSE(
+        instalador::extrair_pacote(processos, arquivos, "/usr/bin/bsdtar", "-pacote.zip", membro, tmp / "a"));
+    EXPECT_FALSE(
+        instalador::extrair_pacote(processos, arquivos, "/usr/bin/bsdtar", pacote.arquivo, membro, "b"));
+    EXPECT_FALSE(fs::exists("b"));
+    ASSERT_TRUE(instalador::extrair_pacote(processos, arquivos, "/usr/bin/bsdtar", pacote.arquivo, membro,
+                                           tmp / "c"));
+    EXPECT_EQ(arvore(tmp / "c"), cliente_normal);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The swap: a client that cannot be moved stays whole.
 
