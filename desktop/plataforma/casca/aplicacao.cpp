@@ -29,6 +29,10 @@ void erro_fatal(std::string_view mensagem, std::source_location onde) {
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
+#ifdef _WIN32
+    // As abort, without the C run-time's error dialog of a windowed program.
+    TerminateProcess(GetCurrentProcess(), 3);
+#endif
     std::abort();
 }
 
