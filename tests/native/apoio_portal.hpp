@@ -2,6 +2,7 @@
 // answers and the log of the requests it received. Shared by the Linux tests and the Windows tests.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,13 @@ inline std::filesystem::path autoridade() {
     return variavel("ORVEL_PORTAL_CA");
 }
 inline std::filesystem::path pasta_roteiro() {
-    return variavel("ORVEL_PORTAL_ROTEIRO");
+    const std::string pasta = variavel("ORVEL_PORTAL_ROTEIRO");
+    if (pasta.empty()) {
+        std::fputs("ORVEL_PORTAL_ROTEIRO is unset: run the tests through tests/fixtures/portal/com-portal\n",
+                   stderr);
+        std::abort();
+    }
+    return pasta;
 }
 
 // The portal reads this again at every request.
