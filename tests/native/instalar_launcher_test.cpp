@@ -326,4 +326,59 @@ TEST_F(ComandosSetup, SemORegistroGerenciadoARecusaEDaCasca) {
     EXPECT_NE(json.find("state not managed"), std::string::npos);
 }
 
+// The same run with real processes: the package is a shell script written into the private folder and
+// started by the system's process runner with "/S".
+class PacoteDeVerdade : public ::testing::Test {
+protected:
+    falsos::PastaTemporaria pasta;
+    falsos::Registro registro;
+    falsos::Ambiente ambiente;
+    casca::Guardado<setup::Estado> estado;
+    std::string script;
+    setup::Contexto contexto;
+
+    void SetUp() override {
+        pasta.pasta("tmp");
+        ambiente.valores["LOCALAPPDATA"] = (pasta / "local").string();
+        contexto = setup::Contexto{
+            .pasta_temporaria = [this] { return pasta / "tmp"; },
+            .id_processo = 77,
+            .processos = &sistema::processos_do_sistema(),
+            .localizar = [this] { return setup::localizar_launcher(registro, ambiente); },
+        };
+    }
+    std::string executar(const std::string& corpo) {
+        script = "#!/bin/sh\n" + corpo;
+        contexto.pacote = std::span(reinterpret_cast<const unsigned char*>(script.data()), script.size());
+        return setup::executar_instalador_embutido(estado, contexto);
+    }
+    std::string instala() const {
+        const auto exe = pasta / "local" / "Orvel-RP-Launcher" / "orvel-rp-launcher.exe";
+        return "[ \"$1\" = /S ] || exit 3\nmkdir -p '" + exe.parent_path().string() + "' && : > '" +
+               exe.string() + "'\n";
+    }
+};
+
+TEST_F(PacoteDeVerdade, SaiCom2OuInstala) {
+    EXPECT_EQ(executar("exit 2\n"), "erro_instalar");
+    EXPECT_TRUE(std::filesystem::is_empty(pasta / "tmp"));
+    EXPECT_EQ(executar(instala()), "pronto");
+    EXPECT_TRUE(std::filesystem::is_empty(pasta / "tmp"));
+}
+
+TEST_F(PacoteDeVerdade, PresoAteSerSoltoERecusaOSegundo) {
+    const auto solta = pasta / "solta";
+    auto primeiro = std::async(std::launch::async, [&] {
+        return executar("while [ ! -e '" + solta.string() + "' ]; do sleep 0.02; done\n" + instala());
+    });
+    for (int i = 0; i < 3000 && estado.copiar().fase != std::optional<std::string>("instalando"); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(estado.copiar().fase, "instalando");
+    EXPECT_EQ(setup::executar_instalador_embutido(estado, contexto), "ocupado");
+    std::ofstream(solta) << "";
+    EXPECT_EQ(primeiro.get(), "pronto");
+    EXPECT_EQ(estado.copiar().fase, std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(pasta / "tmp"));
+}
+
 } // namespace
