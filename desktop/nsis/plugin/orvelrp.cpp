@@ -5,7 +5,7 @@
 // jump-list removal and a red line on the parent's console. Each function takes its arguments from the
 // NSIS stack (first argument on top) and pushes its answer.
 // clang-format off
-#include <initguid.h> // the GUIDs below are defined here, not taken from libuuid
+#include <initguid.h> // the headers below define their GUIDs in this file
 #include <windows.h>
 #include <exdisp.h>
 #include <propkey.h>
@@ -22,10 +22,10 @@
 #include <nsis/pluginapi.h>
 // clang-format on
 
+#include "operacoes.hpp"
+
 #include <string>
 #include <vector>
-
-#include "operacoes.hpp"
 
 namespace {
 
