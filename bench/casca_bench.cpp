@@ -243,7 +243,7 @@ int com_a_casca() {
                 if (filho && WEBKIT_IS_WEB_VIEW(filho))
                     g_signal_connect(filho, "notify::title", G_CALLBACK(ao_titulo), nullptr);
             }
-            inicio::ao_iniciar(aplicacao);
+            inicio::ajustar_janela_principal(aplicacao); // no shortcut check or self-update here
             medida.terminar = [&aplicacao] {
                 aplicacao.sair(0);
             };

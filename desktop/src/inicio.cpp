@@ -35,7 +35,7 @@ std::optional<casca::Monitor> monitor_da_janela(casca::Janela& janela) {
 
 } // namespace
 
-void ao_iniciar(casca::Aplicacao& aplicacao) {
+void ajustar_janela_principal(casca::Aplicacao& aplicacao) {
     if (auto janela = aplicacao.janela("main")) {
         if (auto monitor = monitor_da_janela(*janela)) {
             const double f = fator_ajuste(monitor->largura, monitor->altura, monitor->escala);
@@ -44,6 +44,10 @@ void ao_iniciar(casca::Aplicacao& aplicacao) {
         (void)janela->centralizar();
         (void)janela->mostrar();
     }
+}
+
+void ao_iniciar(casca::Aplicacao& aplicacao) {
+    ajustar_janela_principal(aplicacao);
 
     // Background work of every launch, started here and never awaited, so the window is shown before
     // either has done anything:

@@ -21,6 +21,8 @@ double fator_ajuste(double largura_area, double altura_area, double escala);
 // The start-up hook: fits the window "main" to its monitor (current, else primary), centres and shows it,
 // then starts the background work of every launch without waiting for it.
 void ao_iniciar(casca::Aplicacao& aplicacao);
+// The window part of the start-up hook alone (each step's failure ignored).
+void ajustar_janela_principal(casca::Aplicacao& aplicacao);
 
 // The single-instance callback: unminimises, shows and focuses the window "main". The second start's
 // arguments and directory are ignored.

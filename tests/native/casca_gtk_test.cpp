@@ -3,6 +3,7 @@
 #include "casca/aplicacao.hpp"
 #include "configuracao.hpp"
 #include "inicio.hpp"
+#include "native/tela_propria.hpp"
 #include "sistema/tarefas.hpp"
 
 #include <brotli/encode.h>
@@ -112,9 +113,20 @@ void rede_de_seguranca(casca::Aplicacao& aplicacao) {
         &aplicacao);
 }
 
+// The suite runs on an Xvfb display of its own when it can start one (no other test's window in the way).
+class CascaGtk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tela_ = std::make_unique<teste::TelaPropria>();
+        if (!tela_->nome().empty())
+            setenv("DISPLAY", tela_->nome().c_str(), 1);
+    }
+    static inline std::unique_ptr<teste::TelaPropria> tela_;
+};
+
 } // namespace
 
-TEST(CascaGtk, APaginaChamaComandosPelaPonteSobAPolitica) {
+TEST_F(CascaGtk, APaginaChamaComandosPelaPonteSobAPolitica) {
     if (!tem_tela())
         GTEST_SKIP() << "no display";
     const char* portal = std::getenv("ORVEL_PORTAL_TESTE");
@@ -189,7 +201,7 @@ TEST(CascaGtk, APaginaChamaComandosPelaPonteSobAPolitica) {
               std::make_pair(std::string("orvel://localhost/teste.html"), casca::CargaPagina::concluida));
 }
 
-TEST(CascaGtk, JanelaPrincipalAjustadaCentralizadaEMostrada) {
+TEST_F(CascaGtk, JanelaPrincipalAjustadaCentralizadaEMostrada) {
     if (!tem_tela())
         GTEST_SKIP() << "no display";
     TabelaDeTeste tabela(
@@ -212,7 +224,7 @@ TEST(CascaGtk, JanelaPrincipalAjustadaCentralizadaEMostrada) {
         medidas.visivel_antes = janela->visivel().valor_ou(true);
         if (auto monitor = janela->monitor_atual(); monitor && *monitor)
             medidas.monitor = **monitor;
-        inicio::ao_iniciar(aplicacao);
+        inicio::ajustar_janela_principal(aplicacao); // the hook's window part, without its background work
         // Reads the real window once the X server has applied the size (or after a safety limit).
         g_timeout_add(
             50,
@@ -291,7 +303,7 @@ casca::Contexto contexto_minimo() {
 
 } // namespace
 
-TEST(CascaGtk, ComponentesIniciamNaOrdemDeRegistro) {
+TEST_F(CascaGtk, ComponentesIniciamNaOrdemDeRegistro) {
     if (!tem_tela())
         GTEST_SKIP() << "no display";
     std::vector<std::string> ordem;
@@ -313,4 +325,145 @@ TEST(CascaGtk, ComponentesIniciamNaOrdemDeRegistro) {
     ASSERT_FALSE(aplicacao);
     EXPECT_EQ(aplicacao.erro(), "abridor: recusou a configuração");
     EXPECT_EQ(ordem, (std::vector<std::string>{"guarda", "abridor"}));
+}
+
+namespace {
+
+constexpr const char* pagina_arraste = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>arraste</title><link rel="stylesheet" href="/css/arraste.css"></head>
+<body><header data-arrastar-janela>barra</header><main>palco</main></body></html>)";
+constexpr const char* estilo_arraste = "html,body{margin:0;height:100%}header{height:60px;background:#333}";
+
+struct Arraste {
+    casca::Aplicacao* aplicacao = nullptr;
+    casca::Posicao inicial, antes, depois, depois_duplo;
+    casca::Tamanho tamanho_antes, tamanho_depois;
+    int etapa = 0;
+};
+
+// Runs xdotool with these arguments and calls `seguir` when it has ended (main loop).
+void xdotool(std::vector<std::string> argumentos, GSourceFunc seguir, Arraste* arraste) {
+    argumentos.insert(argumentos.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (auto& a : argumentos)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GPid pid{};
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
+                       nullptr)) {
+        ADD_FAILURE() << "xdotool did not start";
+        arraste->aplicacao->sair(98);
+        return;
+    }
+    struct Seguir {
+        GSourceFunc seguir;
+        Arraste* arraste;
+    };
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, pid,
+        [](GPid pid, gint, gpointer dados) {
+            g_spawn_close_pid(pid);
+            auto* s = static_cast<Seguir*>(dados);
+            s->seguir(s->arraste);
+        },
+        std::make_unique<Seguir>(Seguir{seguir, arraste}).release(),
+        [](gpointer dados) { std::unique_ptr<Seguir>(static_cast<Seguir*>(dados)); });
+}
+
+std::vector<std::string> ponto(const casca::Posicao& p, int dx, int dy) {
+    return {std::to_string(p.x + dx), std::to_string(p.y + dy)};
+}
+
+gboolean depois_do_duplo_clique(gpointer dados) {
+    auto* a = static_cast<Arraste*>(dados);
+    auto janela = a->aplicacao->janela("main");
+    a->depois_duplo = janela->posicao_externa().valor_ou(casca::Posicao{});
+    a->tamanho_depois = janela->tamanho_externo().valor_ou(casca::Tamanho{});
+    (void)janela->destruir();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean depois_do_arraste(gpointer dados) {
+    auto* a = static_cast<Arraste*>(dados);
+    a->depois = a->aplicacao->janela("main")->posicao_externa().valor_ou(casca::Posicao{});
+    auto alvo = ponto(a->depois, 240, 20);
+    xdotool({"mousemove", alvo[0], alvo[1], "sleep", "0.2", "click", "--repeat", "2", "--delay", "60", "1",
+             "sleep", "0.6"},
+            depois_do_duplo_clique, a);
+    return G_SOURCE_REMOVE;
+}
+
+// Drags from the bar (marked) after a drag from the page below it (not marked), which must not move it.
+gboolean arrastar_pela_barra(gpointer dados) {
+    auto* a = static_cast<Arraste*>(dados);
+    auto janela = a->aplicacao->janela("main");
+    a->antes = janela->posicao_externa().valor_ou(casca::Posicao{});
+    a->tamanho_antes = janela->tamanho_externo().valor_ou(casca::Tamanho{});
+    auto de = ponto(a->antes, 200, 30), para = ponto(a->antes, 320, 120);
+    xdotool({"mousemove", "--sync", de[0], de[1], "mousedown", "1", "sleep", "0.6", "mousemove", "--sync",
+             para[0], para[1], "sleep", "0.6", "mouseup", "1", "sleep", "0.3"},
+            depois_do_arraste, a);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean arrastar(gpointer dados) {
+    auto* a = static_cast<Arraste*>(dados);
+    a->inicial = a->aplicacao->janela("main")->posicao_externa().valor_ou(casca::Posicao{});
+    auto de = ponto(a->inicial, 150, 200), para = ponto(a->inicial, 230, 260);
+    xdotool({"mousemove", "--sync", de[0], de[1], "mousedown", "1", "sleep", "0.6", "mousemove", "--sync",
+             para[0], para[1], "sleep", "0.6", "mouseup", "1", "sleep", "0.3"},
+            arrastar_pela_barra, a);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+TEST_F(CascaGtk, APressaoNaMarcaArrastaAJanelaEODuploCliqueNaoMaximiza) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    if (std::system("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool missing";
+    TabelaDeTeste tabela(std::vector<std::pair<std::string, std::string>>{
+        {"/arraste.html", pagina_arraste}, {"/css/arraste.css", estilo_arraste}});
+    casca::Permissoes permissoes({});
+    ASSERT_TRUE(permissoes.adicionar_capacidade(
+        R"({"identifier":"a","windows":["main"],"permissions":["core:window:allow-start-dragging"]})"));
+    Arraste arraste;
+
+    casca::Construtor construtor;
+    construtor
+        .ao_iniciar([&](casca::Aplicacao& aplicacao) {
+            arraste.aplicacao = &aplicacao;
+            rede_de_seguranca(aplicacao);
+        })
+        .ao_carregar_pagina([&](casca::Janela&, std::string_view, casca::CargaPagina carga) {
+            if (carga == casca::CargaPagina::concluida && arraste.etapa++ == 0)
+                g_timeout_add(300, arrastar, &arraste); // the page has laid out its bar
+        });
+    auto aplicacao = std::move(construtor)
+                         .construir(casca::Contexto{.identificador = "br.com.orvelrp.teste",
+                                                    .janelas = {casca::OpcoesJanela{.rotulo = "main",
+                                                                                    .pagina = "arraste.html",
+                                                                                    .titulo = "arraste",
+                                                                                    .largura = 400,
+                                                                                    .altura = 300,
+                                                                                    .centralizada = true,
+                                                                                    .redimensionavel = false,
+                                                                                    .maximizavel = false,
+                                                                                    .decoracoes = false}},
+                                                    .politica = "default-src 'self'",
+                                                    .permissoes = std::move(permissoes),
+                                                    .tabela = tabela.tabela()});
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+    EXPECT_EQ((*aplicacao)->executar(), 0);
+
+    EXPECT_EQ(arraste.antes.x, arraste.inicial.x) << "a press outside the mark does not move the window";
+    EXPECT_EQ(arraste.antes.y, arraste.inicial.y);
+    EXPECT_NEAR(arraste.depois.x - arraste.antes.x, 120, 2) << "a press on the mark moves the window";
+    EXPECT_NEAR(arraste.depois.y - arraste.antes.y, 90, 2);
+    EXPECT_EQ(arraste.depois_duplo.x, arraste.depois.x) << "a double click neither moves";
+    EXPECT_EQ(arraste.depois_duplo.y, arraste.depois.y);
+    EXPECT_EQ(arraste.tamanho_depois.largura, arraste.tamanho_antes.largura) << "nor maximises";
+    EXPECT_EQ(arraste.tamanho_depois.altura, arraste.tamanho_antes.altura);
 }

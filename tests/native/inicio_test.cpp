@@ -47,6 +47,8 @@ TEST(AoIniciar, AjustaCentralizaEMostraNoMonitorAtual) {
 
     EXPECT_EQ(janela->registro,
               (std::vector<std::string>{"monitor_atual", "definir_tamanho", "centralizar", "mostrar"}));
+    EXPECT_EQ(aplicacao.bloqueantes, 1) << "the shortcut check, on the blocking pool";
+    EXPECT_EQ(aplicacao.tarefas, 1) << "the self-update task";
     ASSERT_TRUE(janela->tamanho);
     EXPECT_NEAR(janela->tamanho->first, 1226.105, 0.001);
     EXPECT_DOUBLE_EQ(janela->tamanho->second, 728.0);
@@ -106,6 +108,8 @@ TEST(AoIniciar, SemJanelaPrincipalNadaAcontecePorEla) {
     aplicacao.janelas["outra"] = outra;
     inicio::ao_iniciar(aplicacao);
     EXPECT_TRUE(outra->registro.empty());
+    EXPECT_EQ(aplicacao.bloqueantes, 1) << "background work starts all the same";
+    EXPECT_EQ(aplicacao.tarefas, 1);
 }
 
 TEST(TrazerJanelaPrincipal, DesminimizaMostraEFocaMesmoComFalhas) {

@@ -2,6 +2,7 @@
 // window comes forward with the keyboard focus. The launchers run without a network of their own where the
 // system allows it (unshare), so nothing they start can reach past this machine.
 #include "definicoes.hpp"
+#include "native/tela_propria.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -109,49 +110,10 @@ std::string nome_da_janela_com_foco() {
     return saida_de("xdotool getwindowfocus getwindowname");
 }
 
-// A display of the suite's own, so that windows of tests running beside this one cannot take the focus.
-class TelaPropria {
-public:
-    TelaPropria() {
-        int canal[2];
-        if (pipe(canal) != 0)
-            return;
-        std::string fd = std::to_string(canal[1]);
-        std::vector<std::string> argumentos = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                               "0",    "1920x1080x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : argumentos)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const bool iniciado = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) == 0;
-        close(canal[1]);
-        std::string numero;
-        char c;
-        while (iniciado && read(canal[0], &c, 1) == 1 && c != '\n')
-            numero += c;
-        close(canal[0]);
-        if (!iniciado)
-            pid_ = -1;
-        else if (!numero.empty())
-            tela_ = ":" + numero;
-    }
-    ~TelaPropria() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& nome() const { return tela_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string tela_;
-};
-
 class LauncherInstancia : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        tela_ = std::make_unique<TelaPropria>();
+        tela_ = std::make_unique<teste::TelaPropria>();
         if (!tela_->nome().empty())
             setenv("DISPLAY", tela_->nome().c_str(), 1);
     }
@@ -176,7 +138,7 @@ protected:
             fs::remove_all(pasta_);
     }
 
-    static inline std::unique_ptr<TelaPropria> tela_;
+    static inline std::unique_ptr<teste::TelaPropria> tela_;
     fs::path pasta_;
     std::string launcher_;
 };
