@@ -42,6 +42,10 @@ bool tabela_de_teste(casca::Chamada& chamada) {
         chamada.respondedor.resolver(true);
         return true;
     }
+    if (chamada.comando == "so_tabela") { // known to the table but no command of the application
+        chamada.respondedor.resolver(true);
+        return true;
+    }
     if (chamada.comando == "falha")
         throw std::runtime_error("corpo falhou");
     return false;
@@ -91,6 +95,7 @@ TEST_F(PonteTeste, RecusasDaCasca) {
         {&main, true, R"({"comando":"ECO","argumentos":{"texto":"x"}})", R"("Command ECO not found")"},
         {&main, true, R"({"comando":"eco ","argumentos":{"texto":"x"}})", R"("Command eco  not found")"},
         {&main, true, R"({"comando":"fora_da_tabela"})", R"("Command fora_da_tabela not found")"},
+        {&main, true, R"({"comando":"so_tabela"})", R"("Command so_tabela not found")"},
         {&main, true, R"({"comando":"eco"})",
          R"("invalid args `texto` for command `eco`: command eco missing required key texto")"},
         {&main, true, R"({"comando":"eco","argumentos":{"texto":null}})",

@@ -35,8 +35,8 @@ public:
     const std::vector<Concessao>& concessoes() const { return concessoes_; }
 
     // True for the application's own commands (those with allow-/deny- permissions). The shell checks the
-    // grant list for these and for its own operations ("plugin:…"); other names are left to the command
-    // table, which does not know them either.
+    // grant list for these and for its own operations ("plugin:…"); any other name is "not found" without
+    // reaching the command table.
     bool comando_da_aplicacao(std::string_view comando) const;
 
 private:

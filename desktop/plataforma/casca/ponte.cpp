@@ -43,8 +43,12 @@ void Ponte::receber(Janela& janela, bool origem_local, std::string_view texto,
     const std::string& comando = mensagem->comando;
 
     const bool operacao_da_casca = comando.starts_with("plugin:");
-    if ((operacao_da_casca || permissoes.comando_da_aplicacao(comando)) &&
-        !permissoes.permitido(comando, janela.rotulo(), origem_local)) {
+    if (!operacao_da_casca && !permissoes.comando_da_aplicacao(comando)) {
+        // Not a command of the application: the table is never asked about it.
+        respondedor.rejeitar("Command " + comando + " not found");
+        return;
+    }
+    if (!permissoes.permitido(comando, janela.rotulo(), origem_local)) {
         respondedor.rejeitar("Command " + comando + " not allowed by ACL");
         return;
     }
