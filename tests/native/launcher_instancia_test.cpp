@@ -1,6 +1,7 @@
 // Two real launcher processes under Xvfb: the second start hands over and exits with code 0, and the first
 // window comes forward with the keyboard focus. The launchers run without a network of their own where the
-// system allows it (unshare), so nothing they start can reach past this machine.
+// system allows it (unshare), and behind a proxy that is a closed local port, so nothing they start (the
+// page's portal calls, the self-update) can reach past this machine.
 #include "definicoes.hpp"
 #include "native/tela_propria.hpp"
 
@@ -130,6 +131,14 @@ protected:
         ASSERT_TRUE(mkdtemp(modelo));
         pasta_ = modelo;
         setenv("XDG_RUNTIME_DIR", pasta_.c_str(), 1);
+        // Where no private network can be had, every request of the launchers (libcurl and the web view,
+        // through libproxy) goes to a closed port of this machine instead.
+        for (const char* nome :
+             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            setenv(nome, "http://127.0.0.1:9", 1);
+        unsetenv("no_proxy");
+        unsetenv("NO_PROXY");
+        setenv("GIO_USE_PROXY_RESOLVER", "libproxy", 1);
         launcher_ = std::string(ORVEL_BUILD) + "/desktop/orvel-rp-launcher";
         ASSERT_TRUE(fs::exists(launcher_)) << launcher_;
     }
