@@ -53,6 +53,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 if(WIN32)
   # Static programs: Wine and a bare Windows need no mingw run-time DLLs beside them.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Stripped at link time: the programs and the package that carries the launcher stay small.
+  add_link_options(-static -static-libgcc -static-libstdc++ -s)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()

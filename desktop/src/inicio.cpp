@@ -7,6 +7,7 @@
 #include "casca/guardado.hpp"
 #include "comandos.hpp"
 #include "instalador.hpp"
+#include "link.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,7 +114,7 @@ void iniciar_launcher() {
     casca::Construtor construtor;
     // Components, initialised in this order when the application is built:
     construtor.componente(casca::guarda_instancia(trazer_janela_principal));
-    //   the link opener, with its defaults, registers here;
+    construtor.componente(links::componente_abridor());           // the link opener
     construtor.componente(atualizacao::componente_atualizador()); // the self-updater
     construtor.gerenciar(std::make_shared<casca::Guardado<instalador::Estado>>())
         .gerenciar(std::make_shared<casca::Guardado<comandos::Atualizacao>>())
