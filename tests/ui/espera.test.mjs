@@ -1,18 +1,7 @@
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { criarEsperaArcanemp, INTERVALO_MS } from '../../ui/js/espera.mjs';
-
-const esvaziar = () => new Promise((pronto) => setImmediate(pronto));
-
-function adiado() {
-  let resolver;
-  let rejeitar;
-  const promessa = new Promise((sim, nao) => {
-    resolver = sim;
-    rejeitar = nao;
-  });
-  return { promessa, resolver, rejeitar };
-}
+import { adiado, esvaziar } from './apoio.mjs';
 
 const PRESENTE = { jogo: true, steam: true, epic: false, arcanemp: true };
 const AUSENTE = { jogo: true, steam: true, epic: false, arcanemp: false };

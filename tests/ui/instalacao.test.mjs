@@ -1,18 +1,7 @@
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { criarInstalacaoArcanemp, INTERVALO_MS } from '../../ui/js/instalacao.mjs';
-
-const esvaziar = () => new Promise((pronto) => setImmediate(pronto));
-
-function adiado() {
-  let resolver;
-  let rejeitar;
-  const promessa = new Promise((sim, nao) => {
-    resolver = sim;
-    rejeitar = nao;
-  });
-  return { promessa, resolver, rejeitar };
-}
+import { adiado, esvaziar } from './apoio.mjs';
 
 // A bridge whose install answers when the test says so, and whose progress readings each answer when
 // the test says so.
