@@ -81,6 +81,18 @@ export async function esperarAte(pagina, condicao, { arg, limiteMs = 15000, desc
 
 export const textoDoPalco = (pagina) => pagina.evaluate(() => document.getElementById('palco').innerText);
 
+// Waits until the stage's text holds `trecho`.
+export const palcoTem = (pagina, trecho, descricao = trecho) =>
+  esperarAte(pagina, (t) => document.getElementById('palco').textContent.includes(t), { arg: trecho, descricao });
+
+// A click as the page receives it; a disabled button ignores it, as it would a real one.
+export const clicar = (pagina, seletor) =>
+  pagina.evaluate((s) => {
+    const alvo = document.querySelector(s);
+    if (!alvo) throw new Error(`no element ${s}`);
+    alvo.click();
+  }, seletor);
+
 // The test portal (tests/fixtures/portal/servidor.mjs) on 127.0.0.1, with its script folder.
 export async function iniciarPortal(roteiro = {}) {
   const pasta = mkdtempSync(join(tmpdir(), 'orvel-e2e-portal-'));

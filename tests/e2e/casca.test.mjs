@@ -4,7 +4,7 @@
 // timers run only when the test moves time forward.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador, servirPrevia, novaPagina, violacoes, fotografar, esperarAte, iniciarPortal, dormir } from './apoio.mjs';
+import { abrirNavegador, servirPrevia, novaPagina, violacoes, fotografar, esperarAte, iniciarPortal, dormir, palcoTem, clicar } from './apoio.mjs';
 import { lerDefinicoes } from '../../tools/servir-previa.mjs';
 
 let navegador;
@@ -100,14 +100,6 @@ const concluir = (pagina, comando, valor) =>
     if (!resolver) throw new Error(`no pending ${c}`);
     resolver(v);
   }, [comando, valor]);
-const palcoTem = (pagina, trecho) =>
-  esperarAte(pagina, (t) => document.getElementById('palco').textContent.includes(t), { arg: trecho, descricao: trecho });
-const clicar = (pagina, seletor) =>
-  pagina.evaluate((s) => {
-    const alvo = document.querySelector(s);
-    if (!alvo) throw new Error(`no element ${s}`);
-    alvo.click();
-  }, seletor);
 const pedidosAo = (registro, rota) => registro.pedidos.filter((p) => p.metodo !== 'OPTIONS' && p.url === `${portal.endereco}/api/launcher/${rota}`);
 
 test('a start with a token and everything present goes straight to the ready screen; its timers run on schedule', async () => {

@@ -2,7 +2,7 @@
 // security policy, against the preview's fake bridge and fake portal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador, servirPrevia, novaPagina, violacoes, fotografar, esperarAte, dormir } from './apoio.mjs';
+import { abrirNavegador, servirPrevia, novaPagina, violacoes, fotografar, esperarAte, dormir, palcoTem, clicar } from './apoio.mjs';
 
 let navegador;
 let previa;
@@ -19,15 +19,6 @@ after(async () => {
 
 const PORTAL = 'https://portal.orvelrp.invalid';
 const textoPalco = (pagina) => pagina.evaluate(() => document.getElementById('palco').textContent);
-const palcoTem = (pagina, trecho, descricao = trecho) =>
-  esperarAte(pagina, (t) => document.getElementById('palco').textContent.includes(t), { arg: trecho, descricao });
-// A click as the page receives it; a disabled button ignores it, as it would a real one.
-const clicar = (pagina, seletor) =>
-  pagina.evaluate((s) => {
-    const alvo = document.querySelector(s);
-    if (!alvo) throw new Error(`no element ${s}`);
-    alvo.click();
-  }, seletor);
 const linksAbertos = (registro) =>
   registro.console.filter((l) => l.startsWith('[prévia] abrir link:')).map((l) => l.slice('[prévia] abrir link: '.length));
 
