@@ -1,5 +1,7 @@
 #include "atualizacao_minisign.hpp"
 
+#include "unicode.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,22 +28,6 @@ int valor_base64(char c) {
     if (c == '/')
         return 63;
     return -1;
-}
-
-// The file's lines, split at "\n" with a "\r" before it removed; a final line break ends the last line.
-std::vector<std::string_view> linhas(std::string_view texto) {
-    std::vector<std::string_view> lista;
-    while (!texto.empty()) {
-        auto fim = texto.find('\n');
-        auto linha = texto.substr(0, fim);
-        if (!linha.empty() && linha.back() == '\r')
-            linha.remove_suffix(1);
-        lista.push_back(linha);
-        if (fim == std::string_view::npos)
-            break;
-        texto.remove_prefix(fim + 1);
-    }
-    return lista;
 }
 
 std::string_view como_texto(const std::vector<std::uint8_t>& bytes) {
@@ -84,7 +70,7 @@ orvel::Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_arqu
     const auto arquivo = base64(base64_do_arquivo);
     if (!arquivo)
         return orvel::erro(std::string("the public key is not Base64"));
-    const auto partes = linhas(como_texto(*arquivo));
+    const auto partes = unicode::linhas(como_texto(*arquivo));
     if (partes.size() != 2 || !partes[0].starts_with(prefixo_nao_confiavel))
         return orvel::erro(std::string("the public key is not a minisign public-key file"));
     const auto bruta = base64(partes[1]);
@@ -102,7 +88,7 @@ orvel::Resultado<AssinaturaMinisign> ler_assinatura(std::string_view base64_do_a
     const auto arquivo = base64(base64_do_arquivo);
     if (!arquivo)
         return orvel::erro(std::string("the signature is not Base64"));
-    const auto partes = linhas(como_texto(*arquivo));
+    const auto partes = unicode::linhas(como_texto(*arquivo));
     if (partes.size() != 4 || !partes[0].starts_with(prefixo_nao_confiavel) ||
         !partes[2].starts_with(prefixo_confiavel))
         return orvel::erro(std::string("the signature is not a minisign signature file"));

@@ -6,6 +6,7 @@
 #include "definicoes.hpp"
 #include "sistema/ferramentas.hpp"
 #include "sistema/sha256.hpp"
+#include "unicode.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -194,21 +195,6 @@ bool versao_valida(std::string_view versao) {
 // ---------------------------------------------------------------------------------------------
 // Package listing checks.
 
-std::vector<std::string_view> linhas(std::string_view texto) {
-    std::vector<std::string_view> lista;
-    while (!texto.empty()) {
-        auto fim = texto.find('\n');
-        auto linha = texto.substr(0, fim);
-        if (!linha.empty() && linha.back() == '\r')
-            linha.remove_suffix(1);
-        lista.push_back(linha);
-        if (fim == std::string_view::npos)
-            break;
-        texto.remove_prefix(fim + 1);
-    }
-    return lista;
-}
-
 // An entry name that stays inside the destination wherever it is extracted: relative, no drive or stream
 // name, no ".." component ("\" counts as a separator, as it does on Windows).
 bool nome_seguro(std::string_view nome) {
@@ -241,8 +227,8 @@ bool listagem_segura(const sistema::Processos& processos, const fs::path& tar, c
     auto lista_v = processos.executar(detalhes);
     if (!lista_v || lista_v->codigo != 0)
         return false;
-    auto ln = linhas(lista->saida);
-    auto lv = linhas(lista_v->saida);
+    auto ln = unicode::linhas(lista->saida);
+    auto lv = unicode::linhas(lista_v->saida);
     if (ln.size() != lv.size())
         return false;
     for (auto linha : lv)

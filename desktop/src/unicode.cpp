@@ -172,4 +172,19 @@ std::filesystem::path caminho_de_utf8(std::string_view texto) {
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(texto.data()), texto.size()));
 }
 
+std::vector<std::string_view> linhas(std::string_view texto) {
+    std::vector<std::string_view> lista;
+    while (!texto.empty()) {
+        auto fim = texto.find('\n');
+        auto linha = texto.substr(0, fim);
+        if (!linha.empty() && linha.back() == '\r')
+            linha.remove_suffix(1);
+        lista.push_back(linha);
+        if (fim == std::string_view::npos)
+            break;
+        texto.remove_prefix(fim + 1);
+    }
+    return lista;
+}
+
 } // namespace unicode

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace unicode {
 
@@ -39,6 +40,10 @@ char minuscula_ascii(char c);
 std::string minusculas_ascii(std::string_view texto);
 // Same length, same bytes once the ASCII letters A-Z are folded to a-z.
 bool iguais_sem_caixa_ascii(std::string_view a, std::string_view b);
+
+// The lines of a text, split at "\n" with a "\r" before it removed; a final line break ends the last
+// line (it starts no empty one). The views point into `texto`.
+std::vector<std::string_view> linhas(std::string_view texto);
 
 // A path from UTF-8 text (UTF-16 on Windows, the same bytes on Linux).
 std::filesystem::path caminho_de_utf8(std::string_view texto);
