@@ -2,6 +2,7 @@
 // machine (on Linux the registry finds nothing and no Windows tool runs).
 #include "comandos.hpp"
 #include "falsos_plataforma.hpp"
+#include "variavel_ambiente.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,25 +14,6 @@ namespace {
 struct Resposta {
     bool sucesso = false;
     std::string json;
-};
-
-class Variavel {
-public:
-    Variavel(const char* nome, const std::string& valor) : nome_(nome) {
-        if (const char* antes = std::getenv(nome))
-            antes_ = antes;
-        setenv(nome, valor.c_str(), 1);
-    }
-    ~Variavel() {
-        if (antes_)
-            setenv(nome_, antes_->c_str(), 1);
-        else
-            unsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    std::optional<std::string> antes_;
 };
 
 // Runs the table; the answer may come from a worker thread. Nothing when the table does not know the name.
@@ -58,7 +40,7 @@ TEST(ComandosCorpos, NomesExatos) {
 
 TEST(ComandosCorpos, ConferirPreparoNaOrdemDasChaves) {
     falsos::PastaTemporaria pasta;
-    Variavel dados("ProgramData", pasta.caminho().string());
+    VariavelDeAmbiente dados("ProgramData", pasta.caminho().string());
     auto resposta = chamar("conferir_preparo");
     ASSERT_TRUE(resposta);
     EXPECT_TRUE(resposta->sucesso);
@@ -67,8 +49,8 @@ TEST(ComandosCorpos, ConferirPreparoNaOrdemDasChaves) {
 
 TEST(ComandosCorpos, TarefasRespondemPalavras) {
     falsos::PastaTemporaria pasta;
-    Variavel local("LOCALAPPDATA", (pasta / "local").string());
-    Variavel perfil("USERPROFILE", (pasta / "perfil").string());
+    VariavelDeAmbiente local("LOCALAPPDATA", (pasta / "local").string());
+    VariavelDeAmbiente perfil("USERPROFILE", (pasta / "perfil").string());
     auto procurar = chamar("procurar_arcanemp");
     ASSERT_TRUE(procurar);
     EXPECT_TRUE(procurar->sucesso);

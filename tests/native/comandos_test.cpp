@@ -3,6 +3,7 @@
 #include "comandos.hpp"
 #include "definicoes.hpp"
 #include "instalador.hpp"
+#include "variavel_ambiente.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -44,28 +45,6 @@ protected:
         EXPECT_TRUE(resposta->respondida) << comando;
         return *resposta;
     }
-};
-
-class VariavelDeAmbiente {
-public:
-    VariavelDeAmbiente(const char* nome, const char* valor) : nome_(nome) {
-        if (const char* antes = std::getenv(nome))
-            antes_ = antes;
-        if (valor)
-            setenv(nome, valor, 1);
-        else
-            unsetenv(nome);
-    }
-    ~VariavelDeAmbiente() {
-        if (antes_)
-            setenv(nome_, antes_->c_str(), 1);
-        else
-            unsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    std::optional<std::string> antes_;
 };
 
 std::string repetir(std::string_view parte, int vezes) {
