@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -159,6 +160,12 @@ public:
 private:
     std::filesystem::path caminho_;
 };
+
+// A file's bytes as they are; empty when it cannot be read.
+inline std::string ler(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+}
 
 } // namespace falsos
 

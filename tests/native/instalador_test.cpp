@@ -27,10 +27,7 @@ using json = nlohmann::json;
 // ---------------------------------------------------------------------------------------------
 // Small tools.
 
-std::string ler(const fs::path& caminho) {
-    std::ifstream entrada(caminho, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
-}
+using falsos::ler;
 
 std::string aleatorio(std::size_t tamanho, unsigned semente) {
     std::mt19937 gerador(semente);

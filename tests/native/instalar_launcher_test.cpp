@@ -17,12 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ler(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
+using falsos::ler;
 
 // What the fake package saw of itself while it "ran".
 struct Visto {

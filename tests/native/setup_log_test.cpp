@@ -12,12 +12,7 @@ namespace {
 
 using namespace std::chrono;
 
-std::string ler(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
+using falsos::ler;
 
 system_clock::time_point em(long long segundos) {
     return system_clock::time_point(seconds(segundos));

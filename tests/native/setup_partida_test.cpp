@@ -12,12 +12,7 @@
 
 namespace {
 
-std::string ler(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
+using falsos::ler;
 
 // Drops the "[seconds] " stamps.
 std::string sem_horas(const std::string& texto) {

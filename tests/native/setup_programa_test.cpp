@@ -22,12 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ler(const std::filesystem::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
+using falsos::ler;
 
 // The output of a shell command line.
 std::string saida_de(const std::string& comando) {
