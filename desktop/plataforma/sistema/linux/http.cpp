@@ -4,6 +4,8 @@
 // (http_proxy, https_proxy, all_proxy, no_proxy), as libcurl reads them by default.
 #include "sistema/http.hpp"
 
+#include "sistema/http_comum.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -63,21 +65,6 @@ std::optional<std::string> resolver(const std::string& base, const std::string& 
     return resultado;
 }
 
-bool redirecionamento(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string aparado(std::string_view texto) {
-    auto branco = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    };
-    while (!texto.empty() && branco(texto.front()))
-        texto.remove_prefix(1);
-    while (!texto.empty() && branco(texto.back()))
-        texto.remove_suffix(1);
-    return std::string(texto);
-}
-
 // One hop of a request: what the callbacks saw.
 struct Salto {
     CURL* curl = nullptr;
@@ -113,7 +100,7 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
         curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &status);
         if (status / 100 == 1)
             return total; // an interim answer; the real one follows
-        if (redirecionamento(status) && s.local) {
+        if (http_comum::e_redirecionamento(status) && s.local) {
             s.e_redirecionamento = true;
             return total;
         }
@@ -125,13 +112,10 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
         }
         return total;
     }
-    auto dois_pontos = linha.find(':');
-    if (dois_pontos != std::string_view::npos) {
-        auto nome = aparado(linha.substr(0, dois_pontos));
-        auto valor = aparado(linha.substr(dois_pontos + 1));
-        if (minusculas(nome) == "location" && !s.local)
-            s.local = valor;
-        s.resposta.cabecalhos.emplace_back(std::move(nome), std::move(valor));
+    if (auto campo = http_comum::campo_de_cabecalho(linha)) {
+        if (minusculas(campo->first) == "location" && !s.local)
+            s.local = campo->second;
+        s.resposta.cabecalhos.push_back(std::move(*campo));
     }
     return total;
 }
@@ -223,15 +207,13 @@ public:
             if (!salto.e_redirecionamento)
                 return orvel::erro(FalhaHttp::sem_resposta);
 
-            // A redirect: the next hop must be http or https, never https down to http, and within the limit.
-            if (saltos + 1 > opcoes_.max_redirecionamentos)
-                return orvel::erro(FalhaHttp::sem_resposta);
+            // A redirect: the next hop must be http or https and pass the common checks.
             auto proximo = resolver(endereco, *salto.local);
-            if (!proximo)
-                return orvel::erro(FalhaHttp::sem_resposta);
-            auto proximo_esquema = esquema_de(*proximo);
-            if (!proximo_esquema || (*esquema == "https" && *proximo_esquema != "https") ||
-                (opcoes_.somente_https && *proximo_esquema != "https"))
+            std::optional<std::string> proximo_esquema;
+            if (proximo)
+                proximo_esquema = esquema_de(*proximo);
+            if (!proximo_esquema || !http_comum::salto_permitido(opcoes_, saltos, *esquema == "https",
+                                                                 *proximo_esquema == "https"))
                 return orvel::erro(FalhaHttp::sem_resposta);
             endereco = std::move(*proximo);
             esquema = std::move(proximo_esquema);

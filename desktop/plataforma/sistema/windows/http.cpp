@@ -5,6 +5,8 @@
 // settings (automatic proxy discovery).
 #include "sistema/http.hpp"
 
+#include "sistema/http_comum.hpp"
+
 // clang-format off
 #include <windows.h>
 #include <wincrypt.h>
@@ -127,10 +129,6 @@ std::wstring resolver(const Endereco& base, const std::wstring& local) {
     return base.origem + caminho.substr(0, caminho.rfind(L'/') + 1) + local;
 }
 
-bool redirecionamento(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 std::optional<std::wstring> cabecalho(HINTERNET pedido, DWORD qual) {
     DWORD tamanho = 0;
     WinHttpQueryHeaders(pedido, qual, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &tamanho,
@@ -145,17 +143,6 @@ std::optional<std::wstring> cabecalho(HINTERNET pedido, DWORD qual) {
     return valor;
 }
 
-std::string aparado(std::string_view texto) {
-    auto branco = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    };
-    while (!texto.empty() && branco(texto.front()))
-        texto.remove_prefix(1);
-    while (!texto.empty() && branco(texto.back()))
-        texto.remove_suffix(1);
-    return std::string(texto);
-}
-
 CabecalhosHttp cabecalhos_da_resposta(HINTERNET pedido) {
     CabecalhosHttp lista;
     auto brutos = cabecalho(pedido, WINHTTP_QUERY_RAW_HEADERS_CRLF);
@@ -167,8 +154,8 @@ CabecalhosHttp cabecalhos_da_resposta(HINTERNET pedido) {
         size_t fim = texto.find('\n', inicio + 1);
         std::string_view linha(texto.data() + inicio + 1,
                                (fim == std::string::npos ? texto.size() : fim) - inicio - 1);
-        if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos)
-            lista.emplace_back(aparado(linha.substr(0, dois_pontos)), aparado(linha.substr(dois_pontos + 1)));
+        if (auto campo = http_comum::campo_de_cabecalho(linha))
+            lista.push_back(std::move(*campo));
         inicio = fim;
     }
     return lista;
@@ -325,13 +312,11 @@ public:
                                      WINHTTP_NO_HEADER_INDEX))
                 return orvel::erro(FalhaHttp::sem_resposta);
 
-            if (redirecionamento(status)) {
+            if (http_comum::e_redirecionamento(status)) {
                 if (auto local = cabecalho(pedido.get(), WINHTTP_QUERY_LOCATION)) {
-                    if (saltos + 1 > opcoes_.max_redirecionamentos)
-                        return orvel::erro(FalhaHttp::sem_resposta);
                     auto proximo = decompor(resolver(*endereco, *local));
-                    if (!proximo || (endereco->seguro && !proximo->seguro) ||
-                        (opcoes_.somente_https && !proximo->seguro))
+                    if (!proximo ||
+                        !http_comum::salto_permitido(opcoes_, saltos, endereco->seguro, proximo->seguro))
                         return orvel::erro(FalhaHttp::sem_resposta);
                     endereco = std::move(proximo);
                     continue;
