@@ -6,31 +6,14 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "sistema/windows/shell_windows.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
 #include <memory>
-#include <objbase.h>
 
 namespace sistema {
 
 namespace {
-
-// The shell may hand the request to COM objects: the calling thread joins a single-threaded apartment for
-// the call unless it already belongs to one.
-class ApartamentoCom {
-public:
-    ApartamentoCom()
-        : iniciado_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ApartamentoCom() {
-        if (iniciado_)
-            CoUninitialize();
-    }
-    ApartamentoCom(const ApartamentoCom&) = delete;
-    ApartamentoCom& operator=(const ApartamentoCom&) = delete;
-
-private:
-    bool iniciado_;
-};
 
 class IniciadorWindows final : public IniciadorShell {
 public:
@@ -39,10 +22,7 @@ public:
         const std::wstring& caminho = programa.native();
         if (!largos || caminho.empty() || caminho.find(L'\0') != std::wstring::npos)
             return orvel::erro(std::string("the program or its parameters cannot be passed to the shell"));
-        ApartamentoCom com;
-        const HINSTANCE r =
-            ShellExecuteW(nullptr, L"open", caminho.c_str(), largos->c_str(), nullptr, SW_SHOW);
-        const auto codigo = reinterpret_cast<INT_PTR>(r);
+        const auto codigo = windows::executar_pelo_shell(L"open", caminho.c_str(), largos->c_str(), SW_SHOW);
         if (codigo <= 32)
             return orvel::erro("the shell refused to start the program (" + std::to_string(codigo) + ")");
         return {};
