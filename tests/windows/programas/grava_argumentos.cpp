@@ -1,35 +1,20 @@
 // Registered by the tests as a URL scheme's handler: writes the arguments it received after the first, one
 // per line (UTF-8), into the file named by the first. The file appears whole: written under another name,
 // then renamed.
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
+#include "linha_de_comando.hpp"
+
 #include <string>
 
-namespace {
-
-std::string utf8(const std::wstring& t) {
-    if (t.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-} // namespace
+using programa::utf8;
 
 int main() {
-    int n = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
-    if (!argv || n < 2)
+    const auto argv = programa::argumentos();
+    if (argv.size() < 2)
         return 2;
     const std::wstring destino = argv[1];
     std::string conteudo;
-    for (int i = 2; i < n; ++i)
+    for (std::size_t i = 2; i < argv.size(); ++i)
         conteudo += utf8(argv[i]) + "\n";
-    LocalFree(argv);
     const std::wstring temporario = destino + L".parcial";
     HANDLE h = CreateFileW(temporario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)

@@ -7,22 +7,13 @@
 //   ORVEL_TESTE_ESPERA=<file>  waits until that file exists before going on
 //   ORVEL_TESTE_MARCA=<file>   creates that file once it ran
 //   ORVEL_TESTE_CODIGO=<n>     exits with n
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
+#include "linha_de_comando.hpp"
+
 #include <string>
 
 namespace {
 
-std::string utf8(const std::wstring& t) {
-    if (t.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+using programa::utf8;
 
 bool variavel(const wchar_t* nome, std::wstring& valor) {
     wchar_t buffer[32768];
@@ -53,12 +44,9 @@ int main() {
             Sleep(20);
 
     std::string saida;
-    int n = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
-    for (int i = 1; argv && i < n; ++i)
+    const auto argv = programa::argumentos();
+    for (std::size_t i = 1; i < argv.size(); ++i)
         saida += "arg:" + utf8(argv[i]) + "\n";
-    if (argv)
-        LocalFree(argv);
     if (variavel(L"ORVEL_TESTE_VAR", valor)) {
         std::wstring conteudo;
         saida += variavel(valor.c_str(), conteudo) ? "var:" + utf8(conteudo) + "\n" : "var-ausente\n";

@@ -2,25 +2,16 @@
 // arguments as Windows split its command line, and the ORVEL_ATALHO_* variables, null when unset) as UTF-8
 // JSON to "chamada.json" beside itself and exits with the code written in "codigo" beside itself (0 when
 // there is none).
-#include <windows.h>
-// after windows.h, which it needs
+#include "linha_de_comando.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <shellapi.h>
 #include <string>
 
 namespace {
 
-std::string utf8(const std::wstring& t) {
-    if (t.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+using programa::utf8;
 
 nlohmann::json variavel(const wchar_t* nome) {
     const DWORD n = GetEnvironmentVariableW(nome, nullptr, 0);
@@ -34,18 +25,16 @@ nlohmann::json variavel(const wchar_t* nome) {
 } // namespace
 
 int main() {
-    int n = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
-    if (!argv || n < 1)
+    const auto argv = programa::argumentos();
+    if (argv.empty())
         return 2;
     wchar_t proprio[MAX_PATH * 4];
     const DWORD tamanho = GetModuleFileNameW(nullptr, proprio, MAX_PATH * 4);
     const auto pasta = std::filesystem::path(std::wstring(proprio, tamanho)).parent_path();
     nlohmann::json chamada;
     chamada["argumentos"] = nlohmann::json::array();
-    for (int i = 1; i < n; ++i)
+    for (std::size_t i = 1; i < argv.size(); ++i)
         chamada["argumentos"].push_back(utf8(argv[i]));
-    LocalFree(argv);
     chamada["ORVEL_ATALHO_ALVO"] = variavel(L"ORVEL_ATALHO_ALVO");
     chamada["ORVEL_ATALHO_NOME"] = variavel(L"ORVEL_ATALHO_NOME");
     chamada["ORVEL_ATALHO_PASTA"] = variavel(L"ORVEL_ATALHO_PASTA");
