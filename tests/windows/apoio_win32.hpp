@@ -1,4 +1,5 @@
-// Shared by the Win32 tests: a temporary folder, the helper programs' folder and waiting for a file.
+// Shared by the Win32 tests: a temporary folder, the helper programs' folder, wide text and waiting for a
+// file.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,15 @@ inline fs::path pasta_programas() {
     wchar_t nome[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, nome, MAX_PATH * 4);
     return fs::path(std::wstring(nome, n)).parent_path() / "programas";
+}
+
+// UTF-8 text as a wide string for the W functions.
+inline std::wstring largo(const std::string& t) {
+    std::wstring w(t.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), w.data(),
+                                      static_cast<int>(w.size()));
+    w.resize(static_cast<std::size_t>(n));
+    return w;
 }
 
 // Waits for a file written by another process; the limit is only a safety net against a hang.

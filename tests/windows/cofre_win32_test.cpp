@@ -1,4 +1,5 @@
 // The credential store on Windows (Credential Manager, generic credentials).
+#include "apoio_win32.hpp"
 #include "sistema/cofre.hpp"
 
 #include <windows.h>
@@ -12,13 +13,7 @@ namespace {
 using sistema::cofre_do_sistema;
 using sistema::EntradaCofre;
 
-std::wstring largo(const std::string& t) {
-    std::wstring w(t.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), w.data(),
-                                      static_cast<int>(w.size()));
-    w.resize(static_cast<std::size_t>(n));
-    return w;
-}
+using apoio::largo;
 
 class CofreWindows : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 // The registry text reader against values written with RegSetValueExW.
+#include "apoio_win32.hpp"
 #include "sistema/registro.hpp"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@ using sistema::RaizRegistro;
 using sistema::registro_do_sistema;
 using sistema::VisaoRegistro;
 
-std::wstring largo(const std::string& t) {
-    std::wstring w(t.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), w.data(),
-                                      static_cast<int>(w.size()));
-    w.resize(static_cast<std::size_t>(n));
-    return w;
-}
+using apoio::largo;
 
 class RegistroWindows : public ::testing::Test {
 protected:
