@@ -47,6 +47,14 @@ Monitor monitor_de(GdkMonitor* monitor) {
                    static_cast<double>(escala)};
 }
 
+// The window's frame, decorations included, in physical pixels.
+GdkRectangle moldura_fisica(GdkWindow* gdk) {
+    GdkRectangle moldura{};
+    gdk_window_get_frame_extents(gdk, &moldura);
+    const int escala = gdk_window_get_scale_factor(gdk);
+    return {moldura.x * escala, moldura.y * escala, moldura.width * escala, moldura.height * escala};
+}
+
 orvel::Vazio destruida() {
     return orvel::erro(std::string("the window was destroyed"));
 }
@@ -280,21 +288,17 @@ orvel::Resultado<Posicao> JanelaGtk::posicao_externa() {
     GdkWindow* gdk = janela_gdk();
     if (!gdk)
         return orvel::erro(destruida().erro());
-    GdkRectangle moldura{};
-    gdk_window_get_frame_extents(gdk, &moldura);
-    const int escala = gdk_window_get_scale_factor(gdk);
-    return Posicao{moldura.x * escala, moldura.y * escala};
+    const GdkRectangle moldura = moldura_fisica(gdk);
+    return Posicao{moldura.x, moldura.y};
 }
 
 orvel::Resultado<Tamanho> JanelaGtk::tamanho_externo() {
     GdkWindow* gdk = janela_gdk();
     if (!gdk)
         return orvel::erro(destruida().erro());
-    GdkRectangle moldura{};
-    gdk_window_get_frame_extents(gdk, &moldura);
-    const int escala = gdk_window_get_scale_factor(gdk);
-    return Tamanho{static_cast<std::uint32_t>(std::max(0, moldura.width * escala)),
-                   static_cast<std::uint32_t>(std::max(0, moldura.height * escala))};
+    const GdkRectangle moldura = moldura_fisica(gdk);
+    return Tamanho{static_cast<std::uint32_t>(std::max(0, moldura.width)),
+                   static_cast<std::uint32_t>(std::max(0, moldura.height))};
 }
 
 void JanelaGtk::ao_destruir(GtkWidget*, gpointer dados) {
