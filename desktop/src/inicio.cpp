@@ -7,7 +7,7 @@
 #include "casca/guardado.hpp"
 #include "comandos.hpp"
 #include "instalador.hpp"
-#include "link.hpp"
+#include "link_componente.hpp"
 
 #include <algorithm>
 #include <cstdio>

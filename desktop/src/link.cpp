@@ -99,18 +99,4 @@ void responder_abrir_link(casca::Chamada& chamada, const sistema::AbridorLinks& 
         chamada.respondedor.resolver(nullptr);
 }
 
-namespace {
-
-class ComponenteAbridor final : public casca::Componente {
-public:
-    std::string_view nome() const override { return "opener"; }
-    orvel::Vazio iniciar(casca::Aplicacao&) override { return {}; }
-};
-
-} // namespace
-
-std::unique_ptr<casca::Componente> componente_abridor() {
-    return std::make_unique<ComponenteAbridor>();
-}
-
 } // namespace links

@@ -2,12 +2,10 @@
 // ArcaneMP community invitation, addresses under the portal and addresses under the ArcaneMP site.
 #pragma once
 
-#include "casca/aplicacao.hpp"
 #include "casca/chamada.hpp"
 #include "resultado.hpp"
 #include "sistema/abridor_links.hpp"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,10 +31,6 @@ bool link_permitido(std::string_view texto, const Regras& regras = regras_do_pro
 // Hands an admitted link, unchanged, to the link opener. The error is one of the two messages above.
 orvel::Vazio abrir_link(const sistema::AbridorLinks& abridor, std::string_view url,
                         const Regras& regras = regras_do_programa());
-
-// The link opener as a component of the application, registered with its defaults. The page reaches it only
-// through `abrir_link`: no window is granted the opener's own commands.
-std::unique_ptr<casca::Componente> componente_abridor();
 
 // The command `abrir_link` (argument `url`): null once handed over, else one of the two messages.
 void responder_abrir_link(casca::Chamada& chamada, const sistema::AbridorLinks& abridor);
