@@ -1,5 +1,5 @@
 // Pure helpers behind the launcher page's state: the screen decision, the queue position, the reading
-// of one profile answer and the one-call-at-a-time guard.
+// of one profile answer, the one-call-at-a-time guard and the call to a state listener.
 
 const eObjeto = (valor) => typeof valor === 'object' && valor !== null;
 
@@ -48,4 +48,15 @@ export function umPorVez(funcao) {
       emCurso = false;
     }
   };
+}
+
+// Calls a state listener, when there is one, with these arguments. A failing listener never stops the
+// flow that reports to it.
+export function avisarOuvinte(ouvinte, ...argumentos) {
+  if (typeof ouvinte !== 'function') return;
+  try {
+    ouvinte(...argumentos);
+  } catch {
+    // Ignored on purpose.
+  }
 }

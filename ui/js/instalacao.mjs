@@ -1,6 +1,8 @@
 // The ArcaneMP install driver: runs `instalar_arcanemp`, which takes minutes, and polls
 // `progresso_arcanemp` for the progress bar meanwhile. The controller reads the record directly.
 
+import { avisarOuvinte } from './estado.mjs';
+
 // Result words the page knows; any other answer ("ocupado" included) counts as "erro".
 export const RESULTADOS = Object.freeze(['aberto', 'sem_pacote', 'erro_rede', 'erro_conferencia', 'erro_extrair', 'erro']);
 // Phases of a running install; a reading with any other phase (the idle "" included) is skipped.
@@ -27,12 +29,7 @@ export function criarInstalacaoArcanemp({
   };
 
   function avisar() {
-    if (typeof aoMudar !== 'function') return;
-    try {
-      aoMudar();
-    } catch {
-      // A failing listener does not stop the install.
-    }
+    avisarOuvinte(aoMudar);
   }
 
   // One reading of the progress. Readings are not serialised: each tick starts its own.

@@ -2,6 +2,7 @@
 // button locked meanwhile. One flow at a time; each state goes to the listener `aoMudar`.
 
 import { ERRO_PONTE } from './api.mjs';
+import { avisarOuvinte } from './estado.mjs';
 
 // How long the button stays locked after the join link was handed over.
 export const TEMPO_ABRINDO_MS = 8000;
@@ -18,13 +19,7 @@ export function criarJogar({ api, ponte, relogio, aoMudar = null }) {
   const maquina = { aoMudar, clicar };
 
   function informar(estado) {
-    const ouvinte = maquina.aoMudar;
-    if (typeof ouvinte !== 'function') return;
-    try {
-      ouvinte(estado);
-    } catch {
-      // A failing listener does not stop the flow.
-    }
+    avisarOuvinte(maquina.aoMudar, estado);
   }
 
   // Resolves when the whole flow has ended: after the lock, or after an error. A click while a flow runs

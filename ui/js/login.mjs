@@ -4,6 +4,7 @@
 // state carries the token, which only passes through here on its way to the credential store.
 
 import { ERRO_PONTE } from './api.mjs';
+import { avisarOuvinte } from './estado.mjs';
 
 export const AVISO_NAVEGADOR = 'Não conseguimos abrir o navegador. Abra o endereço abaixo e digite o código.';
 export const ERRO_VENCEU = 'O código venceu. Clique em Entrar com Discord para pedir outro.';
@@ -41,13 +42,7 @@ export function criarLogin({ api, ponte, relogio, aoMudar = null }) {
   const maquina = { aoMudar, iniciar, cancelar };
 
   function informar(estado) {
-    const ouvinte = maquina.aoMudar;
-    if (typeof ouvinte !== 'function') return;
-    try {
-      ouvinte(estado);
-    } catch {
-      // A failing listener does not end the sign-in.
-    }
+    avisarOuvinte(maquina.aoMudar, estado);
   }
 
   async function iniciar() {
