@@ -11,9 +11,9 @@
 #include "comandos.hpp"
 #include "inicio.hpp"
 #include "instalador.hpp"
+#include "native/tabela_de_teste.hpp"
 
 #include <algorithm>
-#include <brotli/encode.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,35 +191,8 @@ std::string endereco_da_pagina() {
 
 // --- our shell, with the launcher's configuration, command table and start-up hook -----------------------
 
-class Tabela {
-public:
-    Tabela() {
-        for (auto [chave, texto] : {std::pair{"/bench.html", pagina}, std::pair{"/js/bench.mjs", modulo}}) {
-            std::string fonte(texto);
-            std::vector<unsigned char> comprimido(BrotliEncoderMaxCompressedSize(fonte.size()) + 16);
-            std::size_t tamanho = comprimido.size();
-            BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, fonte.size(),
-                                  reinterpret_cast<const std::uint8_t*>(fonte.data()), &tamanho,
-                                  comprimido.data());
-            comprimido.resize(tamanho);
-            dados_.push_back(std::move(comprimido));
-            tamanhos_.push_back(fonte.size());
-            chaves_.push_back(chave);
-        }
-        for (std::size_t i = 0; i < chaves_.size(); ++i)
-            entradas_.push_back({chaves_[i], dados_[i], tamanhos_[i]});
-    }
-    casca::TabelaAtivos tabela() const { return casca::TabelaAtivos(entradas_, {}, {}); }
-
-private:
-    std::vector<std::string> chaves_;
-    std::vector<std::vector<unsigned char>> dados_;
-    std::vector<std::size_t> tamanhos_;
-    std::vector<casca::EntradaAtivo> entradas_;
-};
-
 int com_a_casca() {
-    static Tabela tabela;
+    static const TabelaDeTeste tabela({{"/bench.html", pagina}, {"/js/bench.mjs", modulo}});
     auto contexto =
         inicio::contexto_da_casca(inicio::construir_configuracao(configuracao::Programa::launcher));
     contexto.tabela = tabela.tabela();

@@ -3,10 +3,10 @@
 #include "casca/aplicacao.hpp"
 #include "configuracao.hpp"
 #include "inicio.hpp"
+#include "native/tabela_de_teste.hpp"
 #include "native/tela_propria.hpp"
 #include "sistema/tarefas.hpp"
 
-#include <brotli/encode.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -16,34 +16,6 @@ namespace {
 bool tem_tela() {
     return std::getenv("DISPLAY") && *std::getenv("DISPLAY");
 }
-
-// An asset table built from texts at run time (the generated one holds the launcher's own pages).
-class TabelaDeTeste {
-public:
-    explicit TabelaDeTeste(std::vector<std::pair<std::string, std::string>> arquivos) {
-        std::sort(arquivos.begin(), arquivos.end());
-        for (auto& [chave, texto] : arquivos) {
-            std::vector<unsigned char> comprimido(BrotliEncoderMaxCompressedSize(texto.size()) + 16);
-            std::size_t tamanho = comprimido.size();
-            BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texto.size(),
-                                  reinterpret_cast<const std::uint8_t*>(texto.data()), &tamanho,
-                                  comprimido.data());
-            comprimido.resize(tamanho);
-            chaves_.push_back(chave);
-            dados_.push_back(std::move(comprimido));
-            tamanhos_.push_back(texto.size());
-        }
-        for (std::size_t i = 0; i < chaves_.size(); ++i)
-            entradas_.push_back({chaves_[i], dados_[i], tamanhos_[i]});
-    }
-    casca::TabelaAtivos tabela() const { return casca::TabelaAtivos(entradas_, {}, {}); }
-
-private:
-    std::vector<std::string> chaves_;
-    std::vector<std::vector<unsigned char>> dados_;
-    std::vector<std::size_t> tamanhos_;
-    std::vector<casca::EntradaAtivo> entradas_;
-};
 
 constexpr const char* pagina_teste = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>teste</title>

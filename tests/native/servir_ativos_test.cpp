@@ -1,7 +1,7 @@
 #include "casca/servir_ativos.hpp"
+#include "native/tabela_de_teste.hpp"
 
 #include <array>
-#include <brotli/encode.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -9,43 +9,22 @@
 
 namespace {
 
-std::vector<unsigned char> comprimir(std::string_view texto) {
-    std::vector<unsigned char> saida(BrotliEncoderMaxCompressedSize(texto.size()) + 16);
-    size_t tamanho = saida.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texto.size(),
-                                      reinterpret_cast<const uint8_t*>(texto.data()), &tamanho,
-                                      saida.data()));
-    saida.resize(tamanho);
-    return saida;
-}
-
 // A small table: two pages, a module, a style sheet and an image.
-struct TabelaDeTeste {
-    std::vector<std::pair<std::string, std::string>> arquivos = {{"/css/launcher.css", "body{}"},
-                                                                 {"/img/logo.png", "PNG"},
-                                                                 {"/index.html", "<!doctype html>launcher"},
-                                                                 {"/instalador.html", "<!doctype html>setup"},
-                                                                 {"/js/main.mjs", "export {};"}};
-    std::vector<std::vector<unsigned char>> comprimidos;
-    std::vector<casca::EntradaAtivo> entradas;
-    std::array<std::string_view, 2> fontes = {"'sha256-AAA='", "'sha256-BBB='"};
-    std::array<casca::PaginaAtivos, 0> paginas{};
-
-    TabelaDeTeste() {
-        for (const auto& [chave, texto] : arquivos)
-            comprimidos.push_back(comprimir(texto));
-        for (size_t i = 0; i < arquivos.size(); ++i)
-            entradas.push_back({arquivos[i].first, comprimidos[i], arquivos[i].second.size()});
-    }
-    casca::TabelaAtivos tabela() const { return casca::TabelaAtivos(entradas, fontes, paginas); }
-};
+TabelaDeTeste tabela_pequena() {
+    return TabelaDeTeste({{"/css/launcher.css", "body{}"},
+                          {"/img/logo.png", "PNG"},
+                          {"/index.html", "<!doctype html>launcher"},
+                          {"/instalador.html", "<!doctype html>setup"},
+                          {"/js/main.mjs", "export {};"}},
+                         FontesScript{{"'sha256-AAA='", "'sha256-BBB='"}});
+}
 
 const std::string politica = "default-src 'self'; script-src 'self'; connect-src 'self' https://p.example";
 
 } // namespace
 
 TEST(ServirAtivos, CaminhosEFallbacks) {
-    TabelaDeTeste t;
+    const TabelaDeTeste t = tabela_pequena();
     auto tabela = t.tabela();
     struct Caso {
         const char* caminho;
@@ -67,7 +46,7 @@ TEST(ServirAtivos, CaminhosEFallbacks) {
 }
 
 TEST(ServirAtivos, PoliticaSoEmPaginasHtmlComAsFontesDeHash) {
-    TabelaDeTeste t;
+    const TabelaDeTeste t = tabela_pequena();
     auto tabela = t.tabela();
     auto pagina = casca::servir_ativo(tabela, "/", politica);
     EXPECT_EQ(pagina.tipo, "text/html; charset=utf-8");
