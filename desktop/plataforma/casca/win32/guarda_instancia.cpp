@@ -2,6 +2,8 @@
 // that receives the hand-over as WM_COPYDATA.
 #include "casca/guarda_instancia.hpp"
 
+#include "sistema/windows/texto_windows.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <windows.h>
@@ -11,15 +13,6 @@
 namespace casca {
 
 namespace {
-
-std::wstring largo(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring texto(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), texto.data(), n);
-    return texto;
-}
 
 std::string utf8(const wchar_t* texto, std::size_t tamanho) {
     return utf16_para_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(texto), tamanho));
@@ -94,7 +87,7 @@ public:
 
     orvel::Vazio iniciar(Aplicacao& aplicacao) override {
         aplicacao_ = &aplicacao;
-        const std::wstring id = largo(aplicacao.contexto().identificador);
+        const std::wstring id = sistema::windows::largo_substituindo(aplicacao.contexto().identificador);
         classe_ = id + L"-sic";
         const std::wstring titulo = id + L"-siw";
 

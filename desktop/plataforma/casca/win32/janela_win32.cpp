@@ -1,5 +1,7 @@
 #include "casca/win32/janela_win32.hpp"
 
+#include "sistema/windows/texto_windows.hpp"
+
 #include <cmath>
 
 namespace casca::win32 {
@@ -7,15 +9,6 @@ namespace casca::win32 {
 namespace {
 
 constexpr wchar_t classe_janela[] = L"OrvelCascaJanela";
-
-std::wstring largo(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring texto(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), texto.data(), n);
-    return texto;
-}
 
 orvel::Vazio falha(const char* o_que) {
     return orvel::erro(std::string(o_que) + " (os error " + std::to_string(GetLastError()) + ")");
@@ -76,9 +69,9 @@ orvel::Resultado<std::shared_ptr<JanelaWin32>> JanelaWin32::criar(const OpcoesJa
     if (opcoes.maximizavel)
         estilo |= WS_MAXIMIZEBOX;
     auto janela = std::make_shared<JanelaWin32>(Chave{}, opcoes.rotulo);
-    janela->janela_ =
-        CreateWindowExW(WS_EX_APPWINDOW, classe_janela, largo(opcoes.titulo).c_str(), estilo, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    janela->janela_ = CreateWindowExW(
+        WS_EX_APPWINDOW, classe_janela, sistema::windows::largo_substituindo(opcoes.titulo).c_str(), estilo,
+        CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!janela->janela_)
         return orvel::erro(falha("cannot create the window").erro());
     (void)janela->definir_tamanho(opcoes.largura, opcoes.altura);

@@ -6,6 +6,7 @@
 #include "sistema/http.hpp"
 
 #include "sistema/http_comum.hpp"
+#include "sistema/windows/texto_windows.hpp"
 
 // clang-format off
 #include <windows.h>
@@ -22,6 +23,9 @@
 namespace sistema {
 namespace {
 
+using windows::estreito_substituindo;
+using windows::largo_substituindo;
+
 struct LiberaInternet {
     void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
 };
@@ -31,28 +35,6 @@ struct LiberaCertificado {
     void operator()(PCCERT_CONTEXT c) const { CertFreeCertificateContext(c); }
 };
 using Certificado = std::unique_ptr<const CERT_CONTEXT, LiberaCertificado>;
-
-std::wstring largo(std::string_view texto) {
-    if (texto.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-    std::wstring saida(static_cast<size_t>(std::max(n, 0)), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
-    return saida;
-}
-
-std::string estreito(std::wstring_view texto) {
-    if (texto.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string saida(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n,
-                            nullptr, nullptr);
-    return saida;
-}
 
 std::wstring minusculas(std::wstring texto) {
     std::transform(texto.begin(), texto.end(), texto.begin(), [](wchar_t c) { return std::towlower(c); });
@@ -148,7 +130,7 @@ CabecalhosHttp cabecalhos_da_resposta(HINTERNET pedido) {
     auto brutos = cabecalho(pedido, WINHTTP_QUERY_RAW_HEADERS_CRLF);
     if (!brutos)
         return lista;
-    std::string texto = estreito(*brutos);
+    std::string texto = estreito_substituindo(*brutos);
     size_t inicio = texto.find('\n'); // skip the status line
     while (inicio != std::string::npos && inicio + 1 < texto.size()) {
         size_t fim = texto.find('\n', inicio + 1);
@@ -254,7 +236,8 @@ void definir_esperas(HINTERNET sessao, const OpcoesHttp& opcoes) {
 class ClienteWinHttp final : public ClienteHttp {
 public:
     ClienteWinHttp(OpcoesHttp opcoes, Internet sessao)
-        : opcoes_(std::move(opcoes)), agente_(largo(opcoes_.agente)), sessao_(std::move(sessao)) {
+        : opcoes_(std::move(opcoes)), agente_(largo_substituindo(opcoes_.agente)),
+          sessao_(std::move(sessao)) {
         if (opcoes_.autoridades)
             autoridades_ = ler_autoridades(*opcoes_.autoridades);
     }
@@ -265,9 +248,9 @@ public:
           const std::function<bool(std::span<const char>)>& ao_pedaco) override {
         std::wstring extras;
         for (const auto& [nome, valor] : cabecalhos)
-            extras += largo(nome) + L": " + largo(valor) + L"\r\n";
+            extras += largo_substituindo(nome) + L": " + largo_substituindo(valor) + L"\r\n";
 
-        auto endereco = decompor(largo(url));
+        auto endereco = decompor(largo_substituindo(url));
         if (!endereco || (opcoes_.somente_https && !endereco->seguro))
             return orvel::erro(FalhaHttp::endereco_invalido);
 
@@ -387,7 +370,7 @@ private:
 } // namespace
 
 std::unique_ptr<ClienteHttp> criar_cliente_http(OpcoesHttp opcoes) {
-    std::wstring agente = largo(opcoes.agente);
+    std::wstring agente = largo_substituindo(opcoes.agente);
     HINTERNET sessao = WinHttpOpen(agente.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!sessao) // before Windows 8.1 (and under some Wine versions): the WinHTTP proxy configuration

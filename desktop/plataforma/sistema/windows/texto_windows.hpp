@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <windows.h>
 
 namespace sistema::windows {
 
@@ -32,6 +33,22 @@ inline std::u16string_view como_u16(std::wstring_view texto) {
 
 inline std::optional<std::string> estreito(std::wstring_view texto) {
     return utf16_para_utf8(como_u16(texto));
+}
+
+// Lossy forms, for texts that only label or address something (titles, names, header lines): ill-formed
+// UTF-8 and unpaired surrogates become U+FFFD instead of failing the conversion.
+inline std::wstring largo_substituindo(std::string_view texto) {
+    if (texto.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
+    std::wstring saida(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
+    return saida;
+}
+
+inline std::string estreito_substituindo(std::wstring_view texto) {
+    return utf16_para_utf8_substituindo(como_u16(texto));
 }
 
 } // namespace sistema::windows
