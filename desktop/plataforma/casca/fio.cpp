@@ -3,6 +3,8 @@
 #include <string>
 
 #ifdef _WIN32
+#include "sistema/windows/texto_windows.hpp"
+
 #include <windows.h>
 #else
 #include <cstring>
@@ -30,10 +32,7 @@ std::string mensagem_do_sistema(DWORD codigo) {
                                    nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
     std::string resultado = "os error " + std::to_string(codigo);
     if (n && texto) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, texto, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, texto, static_cast<int>(n), utf8.data(), bytes, nullptr, nullptr);
+        std::string utf8 = sistema::windows::estreito_substituindo(std::wstring_view(texto, n));
         while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
             utf8.pop_back();
         resultado = utf8 + " (" + resultado + ")";
