@@ -6,11 +6,11 @@
 //
 // ORVEL_BENCH_T0 (nanoseconds of CLOCK_REALTIME taken just before the start) sets the start; run through
 // bench/casca.sh, which prints both columns. Prints one JSON line.
+#include "arcanemp/instalador.hpp"
 #include "casca/aplicacao.hpp"
 #include "casca/guardado.hpp"
 #include "comandos.hpp"
 #include "inicio.hpp"
-#include "instalador.hpp"
 #include "native/tabela_de_teste.hpp"
 
 #include <algorithm>

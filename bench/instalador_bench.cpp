@@ -6,7 +6,7 @@
 //   instalador_bench instalar <portal> <localappdata>
 //       one whole install with the real services (the shortcut and the start of the client left out);
 //       prints the word, the time and the package bytes received over the network
-#include "instalador.hpp"
+#include "arcanemp/instalador.hpp"
 #include "sistema/ambiente.hpp"
 
 #include <chrono>

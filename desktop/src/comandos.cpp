@@ -1,12 +1,12 @@
 #include "comandos.hpp"
 
-#include "arcanemp.hpp"
+#include "arcanemp/cliente.hpp"
+#include "arcanemp/instalador.hpp"
 #include "casca/guardado.hpp"
 #include "definicoes.hpp"
-#include "instalador.hpp"
-#include "link.hpp"
-#include "preparo.hpp"
-#include "sessao.hpp"
+#include "link/link.hpp"
+#include "preparo/preparo.hpp"
+#include "sessao/sessao.hpp"
 #include "sistema/abridor_links.hpp"
 #include "sistema/ambiente.hpp"
 #include "sistema/arquivos.hpp"
@@ -14,7 +14,7 @@
 #include "sistema/processos.hpp"
 #include "sistema/registro.hpp"
 #include "sistema/tarefas.hpp"
-#include "token.hpp"
+#include "token/token.hpp"
 
 #include <string_view>
 

@@ -1,13 +1,13 @@
 #include "inicio.hpp"
 
-#include "atalho.hpp"
-#include "atualizacao.hpp"
+#include "arcanemp/atalho.hpp"
+#include "arcanemp/instalador.hpp"
+#include "atualizacao/atualizacao.hpp"
 #include "casca/fio.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/guardado.hpp"
 #include "comandos.hpp"
-#include "instalador.hpp"
-#include "link_componente.hpp"
+#include "link/componente.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The self-update's readers on arbitrary bytes: the feed, semantic versions, RFC 3339 dates, Base64 and the
 // minisign key and signature files (given raw, and wrapped in Base64 as the configuration and the feed
 // carry them). Never crash, never throw; a version read back from its normal form is the same version.
-#include "atualizacao_feed.hpp"
-#include "atualizacao_minisign.hpp"
-#include "atualizacao_versao.hpp"
+#include "atualizacao/feed.hpp"
+#include "atualizacao/minisign.hpp"
+#include "atualizacao/versao.hpp"
 
 #include <cstdint>
 #include <cstdlib>

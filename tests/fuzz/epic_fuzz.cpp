@@ -1,7 +1,7 @@
 // The Epic manifest and install-list readers on arbitrary bytes: never crash, never throw, and give only
 // non-empty trimmed folders.
-#include "epic.hpp"
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
+#include "preparo/epic.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // link_permitido on arbitrary bytes: never crashes, and whatever it admits has one of the four forms.
-#include "link.hpp"
+#include "link/link.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The Steam library-list reader on arbitrary bytes: never crashes, and yields only non-empty paths.
-#include "steam_vdf.hpp"
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
+#include "preparo/steam_vdf.hpp"
 
 #include <cstdint>
 #include <cstdlib>

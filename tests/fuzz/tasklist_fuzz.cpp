@@ -1,7 +1,7 @@
 // The tasklist CSV reader on arbitrary bytes, decoded as the running-game check decodes them: never crashes,
 // and no name holds a line feed, a double quote or an upper-case ASCII letter.
-#include "tasklist.hpp"
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
+#include "sessao/tasklist.hpp"
 
 #include <cstdint>
 #include <cstdlib>

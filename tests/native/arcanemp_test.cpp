@@ -1,4 +1,4 @@
-#include "arcanemp.hpp"
+#include "arcanemp/cliente.hpp"
 #include "falsos_plataforma.hpp"
 #include "sistema/arquivos.hpp"
 

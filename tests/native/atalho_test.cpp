@@ -1,5 +1,5 @@
 // The desktop shortcut through a stand-in for Windows PowerShell placed under a temporary SystemRoot.
-#include "atalho.hpp"
+#include "arcanemp/atalho.hpp"
 #include "falsos_plataforma.hpp"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // minisign tool in the test portal's folder, the portal's script and request log.
 #pragma once
 
-#include "atualizacao_minisign.hpp"
+#include "atualizacao/minisign.hpp"
 #include "sistema/processos.hpp"
 
 #include <algorithm>

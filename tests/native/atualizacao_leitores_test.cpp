@@ -1,10 +1,10 @@
 // The self-update's readers and small rules, as tables: version order, the feed, RFC 3339 dates, Base64,
 // minisign texts, the installer's parameters, the package kinds and Content-Length.
-#include "atualizacao.hpp"
-#include "atualizacao_entrega.hpp"
-#include "atualizacao_feed.hpp"
-#include "atualizacao_minisign.hpp"
-#include "atualizacao_versao.hpp"
+#include "atualizacao/atualizacao.hpp"
+#include "atualizacao/entrega.hpp"
+#include "atualizacao/feed.hpp"
+#include "atualizacao/minisign.hpp"
+#include "atualizacao/versao.hpp"
 #include "definicoes.hpp"
 #include "sistema/iniciador_shell.hpp"
 

@@ -1,8 +1,8 @@
 // The self-update end to end: the feed and the package from the test portal over https, signatures made by
 // Debian's minisign for a fresh key pair, a recording shell in place of Windows' and an exit that returns.
-#include "atualizacao.hpp"
+#include "atualizacao/atualizacao.hpp"
+#include "atualizacao/entrega.hpp"
 #include "atualizacao_apoio.hpp"
-#include "atualizacao_entrega.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // The launcher's command table: exact names, the four small bodies and their compact JSON.
+#include "arcanemp/instalador.hpp"
 #include "casca/guardado.hpp"
 #include "comandos.hpp"
 #include "definicoes.hpp"
-#include "instalador.hpp"
 #include "variavel_ambiente.hpp"
 
 #include <cstdlib>

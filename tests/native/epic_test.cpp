@@ -1,4 +1,4 @@
-#include "epic.hpp"
+#include "preparo/epic.hpp"
 
 #include <gtest/gtest.h>
 

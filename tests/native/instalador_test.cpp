@@ -1,9 +1,9 @@
 // The ArcaneMP installation against the test portal: manifest reader and checks, resumable download,
 // digest check, extraction with bsdtar into the staging folder and the swap into place.
 #include "apoio_portal.hpp"
+#include "arcanemp/instalador.hpp"
 #include "comandos.hpp"
 #include "falsos_plataforma.hpp"
-#include "instalador.hpp"
 #include "sistema/arquivos.hpp"
 #include "sistema/processos.hpp"
 

@@ -1,6 +1,6 @@
 #include "definicoes.hpp"
 #include "falsos_plataforma.hpp"
-#include "link.hpp"
+#include "link/link.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "falsos_plataforma.hpp"
-#include "preparo.hpp"
+#include "preparo/preparo.hpp"
 
 #include <gtest/gtest.h>
 

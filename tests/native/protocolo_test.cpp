@@ -1,5 +1,5 @@
 #include "falsos_plataforma.hpp"
-#include "protocolo.hpp"
+#include "preparo/protocolo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "falsos_plataforma.hpp"
-#include "sessao.hpp"
+#include "sessao/sessao.hpp"
 
 #include <gtest/gtest.h>
 

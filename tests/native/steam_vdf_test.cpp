@@ -1,4 +1,4 @@
-#include "steam_vdf.hpp"
+#include "preparo/steam_vdf.hpp"
 
 #include <gtest/gtest.h>
 

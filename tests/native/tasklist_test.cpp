@@ -1,4 +1,4 @@
-#include "tasklist.hpp"
+#include "sessao/tasklist.hpp"
 
 #include <gtest/gtest.h>
 

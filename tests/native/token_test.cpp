@@ -1,5 +1,5 @@
 #include "falsos_plataforma.hpp"
-#include "token.hpp"
+#include "token/token.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // temporary SystemRoot; the six arguments must arrive exactly as Windows splits the command line again,
 // and the paths travel through the environment.
 #include "apoio_win32.hpp"
-#include "atalho.hpp"
+#include "arcanemp/atalho.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The self-update under Wine: the feed and a signed package from the test portal over https (WinHTTP),
 // verified with libsodium, and handed to the real shell (ShellExecuteW), which starts the package, a small
 // program that records its arguments.
-#include "atualizacao.hpp"
+#include "atualizacao/atualizacao.hpp"
 #include "native/atualizacao_apoio.hpp"
 
 #include <chrono>

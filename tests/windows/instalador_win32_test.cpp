@@ -1,7 +1,7 @@
 // The install's folder work on Windows (under Wine): removing a client folder that holds read-only files,
 // and the swap that keeps the old client whole when it cannot be moved.
 #include "apoio_win32.hpp"
-#include "instalador.hpp"
+#include "arcanemp/instalador.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>

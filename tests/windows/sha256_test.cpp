@@ -1,6 +1,6 @@
 // SHA-256 through BCrypt under Wine: known digests, a body streamed from the test portal over WinHTTP and
 // hashed piece by piece, and the install's file digest with its 1 MiB reads.
-#include "instalador.hpp"
+#include "arcanemp/instalador.hpp"
 #include "native/apoio_portal.hpp"
 #include "sistema/http.hpp"
 #include "sistema/sha256.hpp"

@@ -1,6 +1,6 @@
 #include "setup/localizar.hpp"
 
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
 
 #include <algorithm>
 

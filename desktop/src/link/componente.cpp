@@ -1,4 +1,4 @@
-#include "link_componente.hpp"
+#include "link/componente.hpp"
 
 namespace links {
 

@@ -1,4 +1,4 @@
-#include "atualizacao_entrega.hpp"
+#include "atualizacao/entrega.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "protocolo.hpp"
+#include "preparo/protocolo.hpp"
 
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
 
 #include <array>
 #include <filesystem>

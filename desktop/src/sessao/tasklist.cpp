@@ -1,6 +1,6 @@
-#include "tasklist.hpp"
+#include "sessao/tasklist.hpp"
 
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
 
 namespace tasklist {
 

@@ -1,6 +1,6 @@
-#include "atualizacao_minisign.hpp"
+#include "atualizacao/minisign.hpp"
 
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "atalho.hpp"
+#include "arcanemp/atalho.hpp"
 
-#include "arcanemp.hpp"
-#include "arquivo.hpp"
-#include "instalador.hpp"
+#include "arcanemp/cliente.hpp"
+#include "arcanemp/instalador.hpp"
+#include "comum/arquivo.hpp"
 #include "sistema/ferramentas.hpp"
 
 namespace atalho {

@@ -1,9 +1,9 @@
-#include "sessao.hpp"
+#include "sessao/sessao.hpp"
 
-#include "arcanemp.hpp"
+#include "arcanemp/cliente.hpp"
+#include "comum/unicode.hpp"
+#include "sessao/tasklist.hpp"
 #include "sistema/ferramentas.hpp"
-#include "tasklist.hpp"
-#include "unicode.hpp"
 
 #include <algorithm>
 

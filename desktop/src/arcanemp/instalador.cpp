@@ -1,12 +1,12 @@
-#include "instalador.hpp"
+#include "arcanemp/instalador.hpp"
 
-#include "arcanemp.hpp"
-#include "arquivo.hpp"
-#include "atalho.hpp"
+#include "arcanemp/atalho.hpp"
+#include "arcanemp/cliente.hpp"
+#include "comum/arquivo.hpp"
+#include "comum/unicode.hpp"
 #include "definicoes.hpp"
 #include "sistema/ferramentas.hpp"
 #include "sistema/sha256.hpp"
-#include "unicode.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>

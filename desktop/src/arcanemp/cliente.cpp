@@ -1,7 +1,7 @@
-#include "arcanemp.hpp"
+#include "arcanemp/cliente.hpp"
 
-#include "instalador.hpp"
-#include "unicode.hpp"
+#include "arcanemp/instalador.hpp"
+#include "comum/unicode.hpp"
 
 #include <algorithm>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "steam_vdf.hpp"
+#include "preparo/steam_vdf.hpp"
 
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
 
 #include <optional>
 

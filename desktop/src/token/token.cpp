@@ -1,7 +1,7 @@
-#include "token.hpp"
+#include "token/token.hpp"
 
+#include "comum/unicode.hpp"
 #include "sistema/memoria_segura.hpp"
-#include "unicode.hpp"
 
 #include <string>
 

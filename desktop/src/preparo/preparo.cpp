@@ -1,9 +1,9 @@
-#include "preparo.hpp"
+#include "preparo/preparo.hpp"
 
-#include "epic.hpp"
-#include "protocolo.hpp"
-#include "steam_vdf.hpp"
-#include "unicode.hpp"
+#include "comum/unicode.hpp"
+#include "preparo/epic.hpp"
+#include "preparo/protocolo.hpp"
+#include "preparo/steam_vdf.hpp"
 
 #include <array>
 #include <cstdint>
