@@ -1,7 +1,7 @@
 #include "arcanemp/atalho.hpp"
 
 #include "arcanemp/cliente.hpp"
-#include "arcanemp/instalador.hpp"
+#include "arcanemp/pasta_dados.hpp"
 #include "comum/arquivo.hpp"
 #include "sistema/ferramentas.hpp"
 

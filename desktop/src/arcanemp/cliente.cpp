@@ -1,6 +1,6 @@
 #include "arcanemp/cliente.hpp"
 
-#include "arcanemp/instalador.hpp"
+#include "arcanemp/pasta_dados.hpp"
 #include "comum/unicode.hpp"
 
 #include <algorithm>

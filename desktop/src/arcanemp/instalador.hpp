@@ -1,7 +1,8 @@
-// ArcaneMP installation: the install progress record, the launcher data folder, the package manifest, the
+// ArcaneMP installation: the install progress record, the package manifest, the
 // resumable download with its digest check, the extraction into a staging folder and the swap into place.
 #pragma once
 
+#include "arcanemp/pasta_dados.hpp"
 #include "casca/guardado.hpp"
 #include "resultado.hpp"
 #include "sistema/ambiente.hpp"
@@ -29,12 +30,6 @@ struct Estado {
     std::uint64_t total = 0;
 };
 using Progresso = casca::Guardado<Estado>;
-
-// The launcher data folder: LOCALAPPDATA (as an operating-system string) joined with "OrvelRP"; nothing when
-// the variable is unset or empty. Only computes the path; creates nothing.
-std::optional<std::filesystem::path> pasta_dados(const sistema::Ambiente& ambiente);
-// The same for the process environment.
-std::optional<std::filesystem::path> pasta_dados();
 
 // The package manifest served at "<portal>/launcher/arcanemp.json".
 struct Manifesto {

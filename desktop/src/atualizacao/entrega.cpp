@@ -1,5 +1,7 @@
 #include "atualizacao/entrega.hpp"
 
+#include "comum/unicode.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -85,8 +87,7 @@ std::string parametros_msi(const std::filesystem::path& pacote, const std::vecto
             juntos += ' ';
         juntos += argumento_entre_aspas(argumento);
     }
-    const auto u8 = pacote.u8string();
-    return "/i " + argumento_entre_aspas(std::string(u8.begin(), u8.end())) +
+    return "/i " + argumento_entre_aspas(unicode::utf8_de_caminho(pacote)) +
            " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"" + juntos + "\"";
 }
 

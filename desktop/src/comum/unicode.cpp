@@ -172,6 +172,11 @@ std::filesystem::path caminho_de_utf8(std::string_view texto) {
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(texto.data()), texto.size()));
 }
 
+std::string utf8_de_caminho(const std::filesystem::path& caminho) {
+    const auto u8 = caminho.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
 std::vector<std::string_view> linhas(std::string_view texto) {
     std::vector<std::string_view> lista;
     while (!texto.empty()) {

@@ -47,5 +47,7 @@ std::vector<std::string_view> linhas(std::string_view texto);
 
 // A path from UTF-8 text (UTF-16 on Windows, the same bytes on Linux).
 std::filesystem::path caminho_de_utf8(std::string_view texto);
+// A path as UTF-8 text, for a tool's arguments or a message (the bytes as they are on Linux).
+std::string utf8_de_caminho(const std::filesystem::path& caminho);
 
 } // namespace unicode
