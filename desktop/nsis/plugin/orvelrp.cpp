@@ -22,6 +22,7 @@
 #include <nsis/pluginapi.h>
 // clang-format on
 
+#include "alca.hpp"
 #include "operacoes.hpp"
 
 #include <string>
@@ -32,37 +33,14 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Small owners of Windows resources.
 
-class Alca {
-public:
-    explicit Alca(HANDLE h = nullptr) : h_(h) {}
-    ~Alca() {
-        if (valida())
-            CloseHandle(h_);
-    }
-    Alca(const Alca&) = delete;
-    Alca& operator=(const Alca&) = delete;
-    HANDLE get() const { return h_; }
-    bool valida() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
+// A WinHTTP session, connection or request handle.
+struct TracosHttp {
+    using Tipo = HINTERNET;
+    static Tipo nulo() noexcept { return nullptr; }
+    static bool valido(Tipo h) noexcept { return h != nullptr; }
+    static bool fechar(Tipo h) noexcept { return WinHttpCloseHandle(h) != 0; }
 };
-
-class AlcaHttp {
-public:
-    explicit AlcaHttp(HINTERNET h = nullptr) : h_(h) {}
-    ~AlcaHttp() {
-        if (h_)
-            WinHttpCloseHandle(h_);
-    }
-    AlcaHttp(const AlcaHttp&) = delete;
-    AlcaHttp& operator=(const AlcaHttp&) = delete;
-    HINTERNET get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HINTERNET h_;
-};
+using AlcaHttp = orvel::Alca<TracosHttp>;
 
 template <class T> class Com {
 public:
@@ -320,9 +298,9 @@ FUNCAO_NSIS(baixar) {
         por(L"resposta HTTP " + numero(status));
         return;
     }
-    Alca arquivo(CreateFileW(destino.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-    if (!arquivo.valida()) {
+    orvel::AlcaHandle arquivo(CreateFileW(destino.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!arquivo.valido()) {
         por(erro_windows(L"não foi possível criar o arquivo"));
         return;
     }
@@ -354,9 +332,9 @@ FUNCAO_NSIS(executar_assinado) {
     const auto parametros = tirar();
     const auto editor = tirar();
 
-    Alca trava(CreateFileW(arquivo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!trava.valida()) {
+    orvel::AlcaHandle trava(CreateFileW(arquivo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!trava.valido()) {
         por(erro_windows(L"não foi possível abrir o arquivo"));
         return;
     }
@@ -406,8 +384,8 @@ FUNCAO_NSIS(executar_assinado) {
         por(erro_windows(L"CreateProcessW"));
         return;
     }
-    Alca fio(processo.hThread);
-    Alca alca_processo(processo.hProcess);
+    orvel::AlcaHandle fio(processo.hThread);
+    orvel::AlcaHandle alca_processo(processo.hProcess);
     WaitForSingleObject(processo.hProcess, INFINITE);
     DWORD codigo = 1;
     GetExitCodeProcess(processo.hProcess, &codigo);
@@ -550,9 +528,10 @@ FUNCAO_NSIS(escrever_console) {
     const auto texto = tirar() + L"\n";
     if (!AttachConsole(ATTACH_PARENT_PROCESS))
         return;
-    Alca console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr));
-    if (console.valida()) {
+    orvel::AlcaHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                          nullptr));
+    if (console.valido()) {
         CONSOLE_SCREEN_BUFFER_INFO antes{};
         const bool cores = GetConsoleScreenBufferInfo(console.get(), &antes);
         if (cores)

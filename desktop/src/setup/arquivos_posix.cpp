@@ -1,5 +1,6 @@
 #ifndef _WIN32
 
+#include "alca.hpp"
 #include "setup/arquivos.hpp"
 
 #include <cerrno>
@@ -10,33 +11,7 @@
 
 namespace setup {
 
-namespace {
-
-// A file descriptor closed on every path.
-class Descritor {
-public:
-    explicit Descritor(int fd) : fd_(fd) {}
-    ~Descritor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-
-    int get() const { return fd_; }
-    bool valido() const { return fd_ >= 0; }
-    // Closes now; false when close reports an error.
-    bool fechar() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-} // namespace
+namespace {} // namespace
 
 std::filesystem::path pasta_temporaria() {
     std::error_code erro;
@@ -49,7 +24,8 @@ std::uint32_t id_do_processo() {
 }
 
 void anexar_ao_arquivo(const std::filesystem::path& arquivo, std::string_view bytes) {
-    Descritor fd(::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    orvel::Descritor fd(
+        ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valido())
         return;
     // One write keeps the line in one piece at the end of the file; a short write is not retried.
@@ -69,7 +45,7 @@ orvel::Resultado<std::filesystem::path> criar_pasta_privada(const std::filesyste
 }
 
 orvel::Vazio gravar_arquivo_novo(const std::filesystem::path& arquivo, std::span<const unsigned char> bytes) {
-    Descritor fd(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700));
+    orvel::Descritor fd(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700));
     if (!fd.valido())
         return orvel::erro(std::string("open: ") + std::strerror(errno));
     std::size_t feito = 0;

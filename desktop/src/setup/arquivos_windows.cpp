@@ -1,5 +1,6 @@
 #ifdef _WIN32
 
+#include "alca.hpp"
 #include "setup/arquivos.hpp"
 
 // clang-format off
@@ -15,29 +16,6 @@ namespace setup {
 
 namespace {
 
-// A kernel handle closed on every path.
-class Alca {
-public:
-    explicit Alca(HANDLE h) : h_(h) {}
-    ~Alca() {
-        if (valida())
-            CloseHandle(h_);
-    }
-    Alca(const Alca&) = delete;
-    Alca& operator=(const Alca&) = delete;
-
-    HANDLE get() const { return h_; }
-    bool valida() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-    bool fechar() {
-        HANDLE h = h_;
-        h_ = nullptr;
-        return CloseHandle(h) != 0;
-    }
-
-private:
-    HANDLE h_;
-};
-
 struct LiberarLocal {
     void operator()(void* p) const { LocalFree(p); }
 };
@@ -51,7 +29,7 @@ std::wstring sid_do_usuario() {
     HANDLE bruto = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &bruto))
         return {};
-    Alca token(bruto);
+    orvel::AlcaHandle token(bruto);
     DWORD tamanho = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &tamanho);
     if (tamanho == 0)
@@ -95,10 +73,10 @@ std::uint32_t id_do_processo() {
 }
 
 void anexar_ao_arquivo(const std::filesystem::path& arquivo, std::string_view bytes) {
-    Alca h(CreateFileW(arquivo.c_str(), FILE_APPEND_DATA,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valida())
+    orvel::AlcaHandle h(CreateFileW(arquivo.c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valido())
         return;
     DWORD escrito = 0;
     WriteFile(h.get(), bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff)),
@@ -131,9 +109,9 @@ orvel::Resultado<std::filesystem::path> criar_pasta_privada(const std::filesyste
 }
 
 orvel::Vazio gravar_arquivo_novo(const std::filesystem::path& arquivo, std::span<const unsigned char> bytes) {
-    Alca h(CreateFileW(arquivo.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valida())
+    orvel::AlcaHandle h(CreateFileW(arquivo.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valido())
         return orvel::erro(erro_windows("CreateFileW"));
     std::size_t feito = 0;
     while (feito < bytes.size()) {

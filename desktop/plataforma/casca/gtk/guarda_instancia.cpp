@@ -2,6 +2,8 @@
 // it receives the hand-over, both in the user's runtime folder.
 #include "casca/guarda_instancia.hpp"
 
+#include "alca.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,25 +25,6 @@ namespace casca {
 namespace {
 
 constexpr std::size_t maximo_entrega = 1 << 20; // a command line is far smaller
-
-class Descritor {
-public:
-    explicit Descritor(int fd = -1) : fd_(fd) {}
-    ~Descritor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descritor(Descritor&& outro) noexcept : fd_(std::exchange(outro.fd_, -1)) {}
-    Descritor& operator=(Descritor&& outro) noexcept {
-        std::swap(fd_, outro.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::string erro_do_sistema(const std::string& o_que) {
     return o_que + ": " + std::strerror(errno);
@@ -93,10 +76,10 @@ void definir_prazo(int fd, std::chrono::milliseconds prazo) {
 // up to 10 s for it to be taken. Never returns: the process ends with code 0.
 [[noreturn]] void entregar_e_sair(const std::string& caminho) {
     sockaddr_un endereco{};
-    Descritor conexao;
+    orvel::Descritor conexao;
     if (endereco_socket(caminho, endereco)) {
         for (int busca = 0; busca < buscas_da_guarda && !conexao; ++busca) {
-            Descritor tentativa(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            orvel::Descritor tentativa(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             if (tentativa && ::connect(tentativa.get(), reinterpret_cast<const sockaddr*>(&endereco),
                                        sizeof endereco) == 0)
                 conexao = std::move(tentativa);
@@ -153,7 +136,7 @@ public:
         const std::string base = pasta + "/" + aplicacao.contexto().identificador;
         caminho_socket_ = base + "-sic";
 
-        trava_ = Descritor(::open((base + "-sim").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        trava_ = orvel::Descritor(::open((base + "-sim").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (!trava_)
             return orvel::erro(erro_do_sistema("cannot open the instance lock " + base + "-sim"));
         while (::flock(trava_.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -168,7 +151,7 @@ public:
 private:
     struct Conexao {
         GuardaLinux* guarda;
-        Descritor fd;
+        orvel::Descritor fd;
         std::string dados;
         guint fonte = 0;
     };
@@ -177,7 +160,7 @@ private:
         sockaddr_un endereco{};
         if (!endereco_socket(caminho_socket_, endereco))
             return orvel::erro("socket path too long: " + caminho_socket_);
-        servidor_ = Descritor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        servidor_ = orvel::Descritor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!servidor_)
             return orvel::erro(erro_do_sistema("cannot create the instance socket"));
         ::unlink(caminho_socket_.c_str()); // left by an earlier instance: the lock says none runs now
@@ -194,7 +177,7 @@ private:
     static gboolean aceitar(gint fd, GIOCondition, gpointer dados) {
         auto* guarda = static_cast<GuardaLinux*>(dados);
         for (;;) {
-            Descritor cliente(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            orvel::Descritor cliente(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (!cliente)
                 break;
             // Only this user's own programs may hand over.
@@ -245,8 +228,8 @@ private:
     AoSegundoInicio retorno_;
     Aplicacao* aplicacao_ = nullptr;
     std::string caminho_socket_;
-    Descritor trava_;
-    Descritor servidor_;
+    orvel::Descritor trava_;
+    orvel::Descritor servidor_;
     guint fonte_servidor_ = 0;
     std::list<Conexao> conexoes_;
 };

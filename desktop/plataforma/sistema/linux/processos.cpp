@@ -1,5 +1,7 @@
 #include "sistema/processos.hpp"
 
+#include "alca.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,29 +19,8 @@ namespace sistema {
 
 namespace {
 
-class Descritor {
-public:
-    explicit Descritor(int fd = -1) : fd_(fd) {}
-    ~Descritor() { fechar(); }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int get() const { return fd_; }
-    void redefinir(int fd) {
-        fechar();
-        fd_ = fd;
-    }
-    void fechar() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 struct Cano {
-    Descritor leitura, escrita;
+    orvel::Descritor leitura, escrita;
 };
 
 orvel::Resultado<std::unique_ptr<Cano>> abrir_cano() {

@@ -1,5 +1,6 @@
 #include "sistema/arquivos.hpp"
 
+#include "alca.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
 #include <windows.h>
@@ -10,43 +11,20 @@ namespace sistema {
 
 namespace {
 
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valido() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
+// A directory search handle, closed by FindClose.
+struct TracosBusca {
+    using Tipo = HANDLE;
+    static Tipo nulo() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool valido(Tipo h) noexcept { return h != INVALID_HANDLE_VALUE; }
+    static bool fechar(Tipo h) noexcept { return FindClose(h) != 0; }
 };
-
-class Busca {
-public:
-    explicit Busca(HANDLE h) : h_(h) {}
-    ~Busca() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            FindClose(h_);
-    }
-    Busca(const Busca&) = delete;
-    Busca& operator=(const Busca&) = delete;
-    HANDLE get() const { return h_; }
-    bool valido() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
+using Busca = orvel::Alca<TracosBusca>;
 
 // Opens the entry itself: a reparse point is not followed, and a folder can be opened too.
-Handle abrir_sem_seguir(const std::filesystem::path& caminho) {
-    return Handle(CreateFileW(caminho.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+orvel::AlcaHandle abrir_sem_seguir(const std::filesystem::path& caminho) {
+    return orvel::AlcaHandle(CreateFileW(
+        caminho.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 class ArquivosWindows final : public Arquivos {
@@ -77,7 +55,7 @@ public:
     std::optional<AtributosArquivo> atributos(const std::filesystem::path& caminho) const override {
         if (caminho.empty() || caminho.native().find(L'\0') != std::wstring::npos)
             return std::nullopt;
-        Handle h = abrir_sem_seguir(caminho);
+        orvel::AlcaHandle h = abrir_sem_seguir(caminho);
         if (!h.valido())
             return std::nullopt;
         FILE_ATTRIBUTE_TAG_INFO info{};
@@ -92,7 +70,7 @@ public:
     bool le_como_link(const std::filesystem::path& caminho) const override {
         if (caminho.empty() || caminho.native().find(L'\0') != std::wstring::npos)
             return false;
-        Handle h = abrir_sem_seguir(caminho);
+        orvel::AlcaHandle h = abrir_sem_seguir(caminho);
         if (!h.valido())
             return false;
         std::vector<unsigned char> dados(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);

@@ -1,5 +1,6 @@
 #include "sistema/processos.hpp"
 
+#include "alca.hpp"
 #include "sistema/ferramentas.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
@@ -11,26 +12,6 @@
 namespace sistema {
 
 namespace {
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    ~Handle() { fechar(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& outro) noexcept : h_(std::exchange(outro.h_, nullptr)) {}
-    HANDLE get() const { return h_; }
-    HANDLE* endereco() { return &h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    void fechar() {
-        if (h_)
-            CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_;
-};
 
 std::string erro_win32(const char* operacao, DWORD codigo) {
     return std::string(operacao) + " falhou (erro " + std::to_string(codigo) + ")";
@@ -160,7 +141,7 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST lista_ = nullptr;
 };
 
-orvel::Vazio criar_cano(Handle& leitura, Handle& escrita) {
+orvel::Vazio criar_cano(orvel::AlcaHandle& leitura, orvel::AlcaHandle& escrita) {
     SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     if (!CreatePipe(leitura.endereco(), escrita.endereco(), &sa, 0))
         return orvel::erro(erro_win32("CreatePipe", GetLastError()));
@@ -191,14 +172,14 @@ public:
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());
-        Handle saida_leitura, saida_escrita, erros_leitura, erros_escrita;
+        orvel::AlcaHandle saida_leitura, saida_escrita, erros_leitura, erros_escrita;
         if (auto r = criar_cano(saida_leitura, saida_escrita); !r)
             return orvel::erro(r.erro());
         if (auto r = criar_cano(erros_leitura, erros_escrita); !r)
             return orvel::erro(r.erro());
         SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        Handle nulo(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
-                                0, nullptr));
+        orvel::AlcaHandle nulo(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                           OPEN_EXISTING, 0, nullptr));
         if (!nulo)
             return orvel::erro(erro_win32("CreateFileW(NUL)", GetLastError()));
 
@@ -220,8 +201,8 @@ public:
                             preparo->ambiente ? preparo->ambiente->data() : nullptr,
                             preparo->pasta.empty() ? nullptr : preparo->pasta.c_str(), &si.StartupInfo, &pi))
             return orvel::erro(erro_win32("CreateProcessW", GetLastError()));
-        Handle processo(pi.hProcess);
-        Handle fio(pi.hThread);
+        orvel::AlcaHandle processo(pi.hProcess);
+        orvel::AlcaHandle fio(pi.hThread);
         fio.fechar();
         // Only the child holds the writing ends now: each pipe ends when the child closes it.
         nulo.fechar();
