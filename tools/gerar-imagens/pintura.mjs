@@ -2,6 +2,7 @@
 // answers its PNG as a data address.
 import { pintarCastelo, pintarCasteloLago } from './castelo.mjs';
 import { pintarCorredor } from './corredor.mjs';
+import { pintarIcone } from './icone.mjs';
 import { pintarLogo } from './logo.mjs';
 import { pintarPainel, pintarBotaoOuro, pintarBarraPreta, pintarBarraVerde } from './pecas.mjs';
 
@@ -14,6 +15,7 @@ const PINTORES = {
   'barra-preta': pintarBarraPreta,
   'barra-verde': pintarBarraVerde,
   logo: pintarLogo,
+  icone: pintarIcone,
 };
 
 window.pintar = async (nome, largura, altura) => {
