@@ -1,4 +1,5 @@
-// The program's default window icon: icon resource 32512 of the program's own module, as RGBA pixels.
+// The program's default window icon as RGBA pixels: icon resource 32512 of the program's own module on
+// Windows, the PNG linked into the program elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct IconeRgba {
 };
 
 // Windows: loads the resource at the system's large-icon size; nothing when it is missing or unreadable.
-// Elsewhere there is no icon resource: always nothing.
+// Elsewhere: the PNG that the program carries (desktop/recursos), at its own size; nothing without one.
 std::optional<IconeRgba> carregar_icone_padrao();
 
 // Turns the colour bitmap (4-byte pixels blue, green, red, alpha) into RGBA. When no colour pixel has a
