@@ -74,7 +74,7 @@ TEST(Configuracao, JanelaPrincipalEIdentidade) {
     EXPECT_EQ(c.versao, "0.4.8");
     EXPECT_TRUE(c.identificador.ends_with(".launcher"));
     EXPECT_TRUE(c.objeto_global);
-    EXPECT_FALSE(c.icone.has_value()); // no icon resource outside Windows
+    EXPECT_FALSE(c.icone.has_value()); // this test program carries no icon (the programs do)
 }
 
 // Every derived use of a setting agrees with the setting itself.

@@ -159,6 +159,10 @@ TEST_F(LauncherInstancia, SegundoInicioEntregaESaiEAPrimeiraJanelaVemParaAFrente
     ASSERT_TRUE(primeiro.iniciado());
     ASSERT_TRUE(aguardar([&] { return !janela_do_launcher().empty(); }, 60s))
         << "the first window never showed";
+    // The program's icon on the window: with no window manager to read _NET_WM_ICON, GTK hands the X
+    // server an icon picture in the window's hints.
+    EXPECT_NE(saida_de("xprop -id " + janela_do_launcher() + " WM_HINTS").find("bitmap id # to use for icon"),
+              std::string::npos);
 
     // Another window takes the focus.
     GtkWidget* outra = gtk_window_new(GTK_WINDOW_TOPLEVEL);

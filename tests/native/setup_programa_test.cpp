@@ -68,6 +68,9 @@ TEST(SetupPrograma, AbreAJanelaDoInstaladorERegistraOInicio) {
     // The titles of the program's windows: the setup window's, never the launcher window's "Orvel RP".
     const auto titulos =
         saida_de("xdotool search --pid " + std::to_string(pid) + " --name . getwindowname %@ 2>/dev/null");
+    // The program's icon on the setup window (as X hints: no window manager runs here to read _NET_WM_ICON).
+    const auto dicas = saida_de("xprop -id \"$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                " --name '^Instalar o Orvel RP$' | head -n 1)\" WM_HINTS 2>/dev/null");
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -79,6 +82,7 @@ TEST(SetupPrograma, AbreAJanelaDoInstaladorERegistraOInicio) {
     EXPECT_TRUE(std::regex_match(texto, esperado)) << texto;
     EXPECT_NE(("\n" + titulos).find("\nInstalar o Orvel RP\n"), std::string::npos) << titulos;
     EXPECT_EQ(("\n" + titulos).find("\nOrvel RP\n"), std::string::npos) << titulos;
+    EXPECT_NE(dicas.find("bitmap id # to use for icon"), std::string::npos) << dicas;
 }
 
 } // namespace
