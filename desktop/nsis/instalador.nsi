@@ -6,7 +6,7 @@
 ;   IDENTIFICADOR         the application identifier (shortcuts' AppUserModelID, jump lists, web-view data)
 ;   PLUGINS               the folder holding orvelrp.dll, the package's own plug-in
 ;   SAIDA                 the package file to write
-;   ICONE                 optional: the icon of the package and of its uninstaller
+;   ICONE                 the icon of the package and of its uninstaller (desktop/icons/icon.ico)
 ;   WEBVIEW2_URL          optional: where Microsoft's WebView2 Evergreen bootstrapper is downloaded (https)
 ;
 ; Switches: /S silent, /P passive, /NS no new shortcuts, /UPDATE update mode, /R start the launcher when
@@ -21,8 +21,8 @@ ManifestDPIAware true
 ; The version resource carries only the four texts the package declares.
 !pragma warning disable 9100
 
-!ifndef VERSAO | LAUNCHER | TAMANHO_LAUNCHER_KIB | IDENTIFICADOR | PLUGINS | SAIDA
-  !error "makensis needs VERSAO, LAUNCHER, TAMANHO_LAUNCHER_KIB, IDENTIFICADOR, PLUGINS and SAIDA"
+!ifndef VERSAO | LAUNCHER | TAMANHO_LAUNCHER_KIB | IDENTIFICADOR | PLUGINS | SAIDA | ICONE
+  !error "makensis needs VERSAO, LAUNCHER, TAMANHO_LAUNCHER_KIB, IDENTIFICADOR, PLUGINS, SAIDA and ICONE"
 !endif
 !ifndef WEBVIEW2_URL
   !define WEBVIEW2_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
@@ -76,10 +76,8 @@ Var CaixaDados
 ; ---------------------------------------------------------------------------------------------------------
 ; Pages
 
-!ifdef ICONE
-  !define MUI_ICON "${ICONE}"
-  !define MUI_UNICON "${ICONE}"
-!endif
+!define MUI_ICON "${ICONE}"
+!define MUI_UNICON "${ICONE}"
 !define MUI_ABORTWARNING
 !define MUI_ABORTWARNING_TEXT "Deseja mesmo cancelar a instalação do ${PRODUTO}?"
 
