@@ -1,6 +1,7 @@
 // The resources of the programs as the build made them, each read as a data file: both programs carry the
 // program icon as icon group 32512, their version information and the application manifest; the
 // launcher's installer package carries the same icon (its uninstaller is written from the same file).
+#include "alca.hpp"
 #include "definicoes.hpp"
 
 #include <cstdint>
@@ -58,26 +59,38 @@ std::vector<Imagem> imagens_do_ico() {
     return imagens;
 }
 
+struct TracosModulo {
+    using Tipo = HMODULE;
+    static Tipo nulo() noexcept { return nullptr; }
+    static bool valido(Tipo h) noexcept { return h != nullptr; }
+    static bool fechar(Tipo h) noexcept { return FreeLibrary(h) != 0; }
+};
+
+struct TracosContextoAtivacao {
+    using Tipo = HANDLE;
+    static Tipo nulo() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool valido(Tipo h) noexcept { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static bool fechar(Tipo h) noexcept {
+        ReleaseActCtx(h);
+        return true;
+    }
+};
+
+// A program file loaded only for its resources.
 class Modulo {
 public:
     explicit Modulo(const fs::path& arquivo)
         : h_(LoadLibraryExW(arquivo.c_str(), nullptr,
                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~Modulo() {
-        if (h_)
-            FreeLibrary(h_);
-    }
-    Modulo(const Modulo&) = delete;
-    Modulo& operator=(const Modulo&) = delete;
-    HMODULE get() const { return h_; }
+    HMODULE get() const { return h_.get(); }
 
     std::optional<Bytes> recurso(LPCWSTR tipo, LPCWSTR nome) const {
-        HRSRC r = FindResourceW(h_, nome, tipo);
-        HGLOBAL g = r ? LoadResource(h_, r) : nullptr;
+        HRSRC r = FindResourceW(get(), nome, tipo);
+        HGLOBAL g = r ? LoadResource(get(), r) : nullptr;
         const auto* dados = g ? static_cast<const std::uint8_t*>(LockResource(g)) : nullptr;
         if (!dados)
             return std::nullopt;
-        return Bytes(dados, dados + SizeofResource(h_, r));
+        return Bytes(dados, dados + SizeofResource(get(), r));
     }
 
     // The images of an icon group, each found through its RT_ICON identifier.
@@ -99,22 +112,31 @@ public:
     }
 
 private:
-    HMODULE h_;
+    orvel::Alca<TracosModulo> h_;
 };
 
 // The first icon group of a module, whatever its name (the package's is the installer stub's own).
 std::optional<std::vector<Imagem>> primeiro_grupo(const Modulo& m) {
-    LPWSTR nome = nullptr;
+    struct Achado {
+        bool algum = false;
+        WORD numero = 0;    // a numeric name
+        std::wstring texto; // else a text name, copied while the enumeration runs
+    } achado;
     EnumResourceNamesW(
         m.get(), RT_GROUP_ICON,
-        [](HMODULE, LPCWSTR, LPWSTR achado, LONG_PTR dado) -> BOOL {
-            *reinterpret_cast<LPWSTR*>(dado) = achado;
+        [](HMODULE, LPCWSTR, LPWSTR nome, LONG_PTR dado) -> BOOL {
+            auto& a = *reinterpret_cast<Achado*>(dado);
+            a.algum = true;
+            if (IS_INTRESOURCE(nome))
+                a.numero = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(nome));
+            else
+                a.texto = nome;
             return FALSE;
         },
-        reinterpret_cast<LONG_PTR>(&nome));
-    if (!nome)
+        reinterpret_cast<LONG_PTR>(&achado));
+    if (!achado.algum)
         return std::nullopt;
-    return m.grupo_de_icones(nome);
+    return m.grupo_de_icones(achado.texto.empty() ? MAKEINTRESOURCEW(achado.numero) : achado.texto.c_str());
 }
 
 std::map<std::string, std::string> textos_de_versao(const fs::path& arquivo, VS_FIXEDFILEINFO& fixo) {
@@ -147,21 +169,6 @@ struct ElementoCompatibilidade {
 struct Compatibilidade {
     DWORD quantos;
     ElementoCompatibilidade elementos[1];
-};
-
-class ContextoAtivacao {
-public:
-    explicit ContextoAtivacao(HANDLE h) : h_(h) {}
-    ~ContextoAtivacao() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            ReleaseActCtx(h_);
-    }
-    ContextoAtivacao(const ContextoAtivacao&) = delete;
-    ContextoAtivacao& operator=(const ContextoAtivacao&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
 };
 
 struct Programa {
@@ -230,9 +237,9 @@ TEST(RecursosDosProgramas, ManifestoDaAplicacao) {
         pedido.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
         pedido.lpSource = arquivo.c_str();
         pedido.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
-        const ContextoAtivacao dono(CreateActCtxW(&pedido));
+        const orvel::Alca<TracosContextoAtivacao> dono(CreateActCtxW(&pedido));
+        ASSERT_TRUE(dono) << GetLastError();
         const HANDLE contexto = dono.get();
-        ASSERT_NE(contexto, INVALID_HANDLE_VALUE) << GetLastError();
 
         auto ajuste = [&](const wchar_t* espaco, const wchar_t* nome) {
             wchar_t valor[64] = {};

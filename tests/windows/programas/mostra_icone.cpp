@@ -2,18 +2,28 @@
 // program's icon group 32512 loads as an icon at the system's large-icon size (else "recurso:nao"), then
 // "icone:<width>x<height>" or "icone:nenhum". Built twice: as it is, without any icon, and as
 // mostra_icone_monocromatico, carrying a monochrome icon (icone_monocromatico.rc).
+#include "alca.hpp"
 #include "sistema/icone.hpp"
 
 #include <cstdio>
 #include <windows.h>
 
+namespace {
+
+struct TracosIcone {
+    using Tipo = HICON;
+    static Tipo nulo() noexcept { return nullptr; }
+    static bool valido(Tipo h) noexcept { return h != nullptr; }
+    static bool fechar(Tipo h) noexcept { return DestroyIcon(h) != 0; }
+};
+
+} // namespace
+
 int main() {
-    HICON icone =
+    const orvel::Alca<TracosIcone> icone(
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
     std::printf("recurso:%s\n", icone ? "sim" : "nao");
-    if (icone)
-        DestroyIcon(icone);
     const auto carregado = sistema::carregar_icone_padrao();
     if (carregado)
         std::printf("icone:%dx%d\n", carregado->largura, carregado->altura);
