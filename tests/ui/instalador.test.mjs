@@ -78,32 +78,38 @@ test('the driver starts idle and an install polls every period until the answer,
   leituras[1].resolver({ fase: 'instalando' });
   await esvaziar();
   assert.deepEqual(instalador.progresso, { fase: 'instalando' });
+  const aceitas = mudancas.length;
+
+  // Each bad reading, answered to a call still in flight, is dropped; so is a failed call.
   for (const ruim of [{ fase: '' }, null, 'instalando', { fase: 3 }, { outra: 'x' }]) {
-    leituras[0].resolver(ruim);
-    leituras.shift();
     await relogio.tique();
+    leituras.at(-1).resolver(ruim);
+    await esvaziar();
+    assert.deepEqual(instalador.progresso, { fase: 'instalando' }, JSON.stringify(ruim));
   }
-  leituras.forEach((l) => l.rejeitar(new Error('bridge')));
+  leituras[0].rejeitar(new Error('bridge'));
   await esvaziar();
   assert.deepEqual(instalador.progresso, { fase: 'instalando' });
-  const mudancasAntes = mudancas.length;
+  assert.equal(mudancas.length, aceitas);
 
   // A second press while installing is ignored.
   assert.equal(await instalador.instalar(), null);
   assert.equal(ponte.chamadas.filter((c) => c === 'instalar').length, 1);
 
+  await relogio.tique();
+  const tarde = leituras.at(-1); // still in flight when the install ends
   instalacao.resolver('pronto');
   assert.equal(await fim, 'pronto');
   assert.equal(instalador.fase, 'pronto');
   assert.equal(instalador.instalado, true);
   assert.deepEqual(relogio.ativos(), []);
-  assert.equal(mudancas.length, mudancasAntes + 1);
+  assert.equal(mudancas.length, aceitas + 1);
 
-  // A reading that arrives after the end is dropped.
-  const tarde = leituras.at(-1);
-  tarde?.resolver({ fase: 'instalando' });
+  // A good reading that arrives after the end is dropped.
+  tarde.resolver({ fase: 'preparando' });
   await esvaziar();
-  assert.equal(mudancas.length, mudancasAntes + 1);
+  assert.equal(mudancas.length, aceitas + 1);
+  assert.deepEqual(instalador.progresso, { fase: 'instalando' });
 });
 
 test('a reading with an unlisted non-empty phase is accepted and shows as "Preparando…"', async () => {
