@@ -297,15 +297,27 @@ test('reduced motion stops the engraving, the chevron and the hover sheen; spinn
     await pagina.goto(`${previa.endereco}/?cenario=entrar&atualizando`);
     await esperarAte(pagina, () => !document.getElementById('aviso-atualizacao').hidden, { descricao: 'overlay' });
     await pagina.click('[data-acao="entrar"]').catch(() => {});
-    const r = await pagina.evaluate(() => {
-      const css = (el, pseudo) => getComputedStyle(el, pseudo);
-      // A probe for the rules that need a screen not shown here.
+    // A probe for the rules that need a screen not shown here.
+    await pagina.evaluate(() => {
       const sonda = document.createElement('div');
+      sonda.setAttribute('data-sonda', '');
       sonda.innerHTML = '<button type="button" class="link-seta"><svg viewBox="0 0 6 10"></svg></button><button type="button" class="jogar"></button><div class="espera-l"><i></i></div>';
       document.getElementById('palco').append(sonda);
+    });
+    // The sheen runs on hover; the update overlay covers the probe, so the hover is forced on it.
+    const cdp = await contexto.newCDPSession(pagina);
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument');
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-sonda] .jogar' });
+    await cdp.send('CSS.forcePseudoState', { nodeId, forcedPseudoClasses: ['hover'] });
+    const r = await pagina.evaluate(() => {
+      const css = (el, pseudo) => getComputedStyle(el, pseudo);
+      const sonda = document.querySelector('[data-sonda]');
       const resultado = {
         gravura: css(document.querySelector('.atl-emblema'), '::before').animationName,
         seta: css(sonda.querySelector('.link-seta svg')).transitionDuration,
+        brilho: css(sonda.querySelector('.jogar'), '::after').transitionDuration,
         giro: css(sonda.querySelector('.espera-l i')).animationName,
       };
       sonda.remove();
@@ -314,8 +326,8 @@ test('reduced motion stops the engraving, the chevron and the hover sheen; spinn
     await contexto.close();
     return r;
   };
-  assert.deepEqual(await estilos('reduce'), { gravura: 'none', seta: '0s', giro: 'girar' });
-  assert.deepEqual(await estilos('no-preference'), { gravura: 'girar', seta: '0.3s', giro: 'girar' });
+  assert.deepEqual(await estilos('reduce'), { gravura: 'none', seta: '0s', brilho: '0s', giro: 'girar' });
+  assert.deepEqual(await estilos('no-preference'), { gravura: 'girar', seta: '0.3s', brilho: '0.7s', giro: 'girar' });
 });
 
 test('served from [::1] the page shows only the start failure screen and sends nothing', async () => {
