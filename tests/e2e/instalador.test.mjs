@@ -22,18 +22,41 @@ const RUBI = 'rgb(224, 139, 120)';
 
 async function abrir({ consulta = '', casca = null, reducedMotion } = {}) {
   const aberta = await novaPagina(navegador, { largura: 760, altura: 480, reducedMotion });
+  await aberta.pagina.addInitScript(contarEntradas);
   if (casca) await aberta.pagina.addInitScript(cascaFalsa, casca);
   await aberta.pagina.goto(`${previa.endereco}/instalador.html${consulta}`);
   return aberta;
 }
 
+// The card's entrances ("subir") that start and that end, counted from the page's first draw on.
+function contarEntradas() {
+  window.__entradas = { inicios: 0, fins: 0 };
+  document.addEventListener('animationstart', (e) => void (e.animationName === 'subir' && window.__entradas.inicios++));
+  document.addEventListener('animationend', (e) => void (e.animationName === 'subir' && window.__entradas.fins++));
+}
+
+// The counts once the first frames are drawn and every entrance under way has finished.
+const entradas = (pagina) =>
+  pagina.evaluate(async () => {
+    const quadro = () => new Promise((pronto) => requestAnimationFrame(pronto));
+    await quadro();
+    await quadro();
+    await Promise.all(document.getAnimations().filter((a) => a.animationName === 'subir').map((a) => a.finished.catch(() => {})));
+    await quadro();
+    return window.__entradas;
+  });
+
 // The shell's global object for the setup window: every call is recorded; `estado_instalador` answers
-// from `respostas`, the others stay pending until the test answers them through `window.__teste`.
-function cascaFalsa({ instalado }) {
+// { instalado } at once (or, with `naEntrada`, when the first card's entrance starts), the others stay
+// pending until the test answers them through `window.__teste`.
+function cascaFalsa({ instalado, naEntrada = false }) {
   const teste = { chamadas: [], pendentes: [], progresso: { fase: '' }, fechou: 0, minimizou: 0 };
   window.__teste = teste;
   const invoke = (comando) => {
     teste.chamadas.push(comando);
+    if (comando === 'estado_instalador' && naEntrada) {
+      return new Promise((resolver) => document.addEventListener('animationstart', () => resolver({ instalado }), { once: true }));
+    }
     if (comando === 'estado_instalador') return Promise.resolve({ instalado });
     if (comando === 'progresso_instalador') return Promise.resolve(teste.progresso);
     return new Promise((resolver, rejeitar) => teste.pendentes.push({ comando, resolver, rejeitar }));
@@ -112,6 +135,24 @@ test('in a plain browser with "instalado" in the query: the installed welcome', 
   assert.deepEqual(visto.botoes, ['Abrir o launcher', 'Instalar de novo']);
   await foto(pagina, 'instalador-instalado');
   await contexto.close();
+});
+
+test('the first card plays its entrance once and to its end, whatever the answer of estado_instalador brings', async () => {
+  const casos = [
+    ['plain browser', {}],
+    ['plain browser, installed', { consulta: '?instalado' }],
+    ['shell', { casca: { instalado: false } }],
+    ['shell, installed', { casca: { instalado: true } }],
+    ['shell, answer during the entrance', { casca: { instalado: false, naEntrada: true } }],
+  ];
+  for (const [nome, opcoes] of casos) {
+    const { pagina, registro, contexto } = await abrir(opcoes);
+    await esperarAte(pagina, () => document.querySelector('.cartao-i') !== null, { descricao: `${nome}: card` });
+    assert.deepEqual(await entradas(pagina), { inicios: 1, fins: 1 }, nome);
+    if (opcoes.casca) assert.deepEqual(await pagina.evaluate(() => window.__teste.chamadas), ['estado_instalador'], nome);
+    assert.deepEqual(registro.erros, [], nome);
+    await contexto.close();
+  }
 });
 
 test('in the shell: every phase, the error card in --rubi, retry, and the window closing after abrir_launcher answers', async () => {

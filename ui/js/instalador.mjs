@@ -114,12 +114,19 @@ function iniciarPagina() {
       ? criarPonteInstalador(casca.invoke, casca.janelaAtual ?? null)
       : criarPonteInstaladorFalsa({ instalado: new URLSearchParams(window.location.search).has('instalado') });
 
+  // The card's entrance plays when the screen changes; a redraw of the same screen carries `fixo`, which
+  // stops it. A redraw that would only add `fixo` to the card on show writes nothing, so the entrance under
+  // way goes on: the draw that follows the answer of `estado_instalador` does not cut the first card's.
   let telaAnterior = null;
+  let cartaoAnterior = null;
   const desenhar = () => {
     const chave = `${instalador.fase}|${instalador.instalado}`;
+    const cartao = tela(instalador);
     const fixo = chave === telaAnterior;
     telaAnterior = chave;
-    raiz.innerHTML = `${topo()}<main class="palco-i${fixo ? ' fixo' : ''}">${tela(instalador)}</main>`;
+    if (fixo && cartao === cartaoAnterior) return;
+    cartaoAnterior = cartao;
+    raiz.innerHTML = `${topo()}<main class="palco-i${fixo ? ' fixo' : ''}">${cartao}</main>`;
   };
   const instalador = criarInstalador({ ponte, aoMudar: desenhar });
 
