@@ -1,26 +1,37 @@
-// Copies the six web fonts of the interface from their npm packages into ui/fontes/ (not committed).
-import { copyFileSync, mkdirSync, existsSync, statSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+// Copies the web fonts of the asset table (its /fontes/ keys) from their npm packages into ui/fontes/,
+// which is not committed. Configuring the build runs it (tools/CMakeLists.txt) and takes the paths it
+// prints, one font package file a line, as files that make the build configure again when they change or
+// go. A file already equal to its package's is left alone, so its time stamp does not rebuild the table.
+//
+//   node tools/preparar-ui.mjs
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { CHAVES } from './gerar-tabela.mjs';
 
 const raiz = join(dirname(fileURLToPath(import.meta.url)), '..');
-const fontes = [
-  ['alegreya-sans', 'alegreya-sans-latin-400-normal.woff2'],
-  ['alegreya-sans', 'alegreya-sans-latin-500-normal.woff2'],
-  ['alegreya-sans', 'alegreya-sans-latin-700-normal.woff2'],
-  ['im-fell-english', 'im-fell-english-latin-400-italic.woff2'],
-  ['im-fell-english', 'im-fell-english-latin-400-normal.woff2'],
-  ['im-fell-english-sc', 'im-fell-english-sc-latin-400-normal.woff2'],
-];
+
+// "/fontes/im-fell-english-sc-latin-400-normal.woff2" comes from @fontsource/im-fell-english-sc.
+export const FONTES = CHAVES.filter((chave) => chave.startsWith('/fontes/')).map((chave) => {
+  const arquivo = chave.slice('/fontes/'.length);
+  const pacote = arquivo.slice(0, arquivo.indexOf('-latin-'));
+  return { arquivo, origem: join(raiz, 'node_modules', '@fontsource', pacote, 'files', arquivo) };
+});
+
+const faltam = FONTES.filter(({ origem }) => !existsSync(origem));
+if (faltam.length) {
+  console.error(
+    `preparar-ui: the web fonts are not installed (no ${faltam.map(({ origem }) => relative(raiz, origem)).join(', ')}). ` +
+      `Run \`npm ci\` in ${raiz}, then configure again.`,
+  );
+  process.exit(1);
+}
 
 const destino = join(raiz, 'ui', 'fontes');
 mkdirSync(destino, { recursive: true });
-for (const [pacote, arquivo] of fontes) {
-  const origem = join(raiz, 'node_modules', '@fontsource', pacote, 'files', arquivo);
-  if (!existsSync(origem)) {
-    console.error(`preparar-ui: ${origem} is missing; run scripts/install-dependencies`);
-    process.exit(1);
-  }
+for (const { arquivo, origem } of FONTES) {
   const alvo = join(destino, arquivo);
-  if (!existsSync(alvo) || statSync(alvo).mtimeMs < statSync(origem).mtimeMs) copyFileSync(origem, alvo);
+  const bytes = readFileSync(origem);
+  if (!existsSync(alvo) || !readFileSync(alvo).equals(bytes)) copyFileSync(origem, alvo);
+  console.log(origem);
 }

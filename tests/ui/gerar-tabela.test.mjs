@@ -1,13 +1,14 @@
-// The asset table generator: deterministic output, refusal of files the table does not hold, and hash
-// sources computed independently.
+// The asset table generator: deterministic output, refusal of a ui/ folder that is not exactly the table's
+// keys, and hash sources computed independently.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { CHAVES } from '../../tools/gerar-tabela.mjs';
 
 const raiz = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const gerador = join(raiz, 'tools', 'gerar-tabela.mjs');
@@ -20,6 +21,11 @@ function pastaUi(arquivos) {
   }
   return pasta;
 }
+
+// Every key of the table, each a few bytes, with `arquivos` over them.
+const completa = (arquivos = {}) => pastaUi({ ...Object.fromEntries(CHAVES.map((c) => [c.slice(1), 'x'])), ...arquivos });
+
+const gerarEm = (pasta) => spawnSync('node', [gerador, pasta, join(pasta, 'saida.cpp')], { encoding: 'utf8' });
 
 test('two runs over the same files write byte-identical sources', () => {
   const saida = mkdtempSync(join(tmpdir(), 'orvel-tabela-'));
@@ -44,16 +50,34 @@ test('a file that is not one of the table keys is refused', () => {
   }
 });
 
+test('a folder without some of the keys is refused, naming each missing one, and nothing is written', () => {
+  const pasta = completa();
+  rmSync(join(pasta, 'fontes', 'im-fell-english-sc-latin-400-normal.woff2'));
+  rmSync(join(pasta, 'js', 'espera.mjs'));
+  try {
+    const r = gerarEm(pasta);
+    assert.notEqual(r.status, 0);
+    assert.match(r.stderr, /missing from ui\/: \/js\/espera\.mjs, \/fontes\/im-fell-english-sc-latin-400-normal\.woff2 /);
+    assert.match(r.stderr, /run `npm ci`/);
+    assert.equal(existsSync(join(pasta, 'saida.cpp')), false);
+    writeFileSync(join(pasta, 'js', 'espera.mjs'), 'x');
+    writeFileSync(join(pasta, 'fontes', 'im-fell-english-sc-latin-400-normal.woff2'), 'x');
+    assert.equal(gerarEm(pasta).status, 0);
+  } finally {
+    rmSync(pasta, { recursive: true, force: true });
+  }
+});
+
 test('hash sources are the sorted SHA-256/Base64 of each module, and only of modules', async () => {
-  const modulos = { 'js/main.mjs': 'export const a = 1;\n', 'js/api.mjs': 'export const b = 2;\n' };
-  const pasta = pastaUi({ 'index.html': '<!doctype html>', 'css/launcher.css': 'body{}', ...modulos });
+  const pasta = completa({ 'js/main.mjs': 'export const a = 1;\n', 'js/api.mjs': 'export const b = 2;\n' });
   try {
     execFileSync('node', [gerador, pasta, join(pasta, 'saida.cpp')]);
     const fonte = readFileSync(join(pasta, 'saida.cpp'), 'utf8');
-    const esperadas = Object.values(modulos)
-      .map((t) => `'sha256-${createHash('sha256').update(t).digest('base64')}'`)
+    const esperadas = CHAVES.filter((c) => c.endsWith('.mjs'))
+      .map((c) => `'sha256-${createHash('sha256').update(readFileSync(join(pasta, c.slice(1)))).digest('base64')}'`)
       .sort();
     const achadas = [...fonte.matchAll(/"('sha256-[^"]+')"/g)].map((m) => m[1]);
+    assert.equal(achadas.length, 15);
     assert.deepEqual(achadas, esperadas);
     assert.ok(achadas.every((f) => f.length === 53));
   } finally {
