@@ -1,5 +1,5 @@
 // The asset table generator: deterministic output, refusal of a ui/ folder that is not exactly the table's
-// keys, and hash sources computed independently.
+// keys or whose copies of build settings differ from the build's, and hash sources computed independently.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -25,7 +25,7 @@ function pastaUi(arquivos) {
 // Every key of the table, each a few bytes, with `arquivos` over them.
 const completa = (arquivos = {}) => pastaUi({ ...Object.fromEntries(CHAVES.map((c) => [c.slice(1), 'x'])), ...arquivos });
 
-const gerarEm = (pasta) => spawnSync('node', [gerador, pasta, join(pasta, 'saida.cpp')], { encoding: 'utf8' });
+const gerarEm = (pasta, ...ajustes) => spawnSync('node', [gerador, pasta, join(pasta, 'saida.cpp'), ...ajustes], { encoding: 'utf8' });
 
 test('two runs over the same files write byte-identical sources', () => {
   const saida = mkdtempSync(join(tmpdir(), 'orvel-tabela-'));
@@ -65,6 +65,36 @@ test('a folder without some of the keys is refused, naming each missing one, and
     assert.equal(gerarEm(pasta).status, 0);
   } finally {
     rmSync(pasta, { recursive: true, force: true });
+  }
+});
+
+test('the page copies of the invitation and the avatar host must equal the settings the build gives', () => {
+  const ui = join(raiz, 'ui');
+  const saida = mkdtempSync(join(tmpdir(), 'orvel-tabela-'));
+  const semLinha = completa();
+  const duasLinhas = completa({ 'js/telas.mjs': "export const HOST_AVATAR = 'a.example';\nconst HOST_AVATAR = 'a.example';\n" });
+  const convite = 'ORVEL_CONVITE_ARCANEMP=https://discord.gg/arcanemp4u';
+  const host = 'ORVEL_HOST_AVATAR=cdn.discordapp.com';
+  const casos = [
+    [ui, [convite, host], null],
+    [ui, ['ORVEL_CONVITE_ARCANEMP=https://discord.gg/outro', host], /\/js\/main\.mjs: DISCORD_ARCANEMP is 'https:\/\/discord\.gg\/arcanemp4u' but the build has ORVEL_CONVITE_ARCANEMP=https:\/\/discord\.gg\/outro/],
+    [ui, [convite, 'ORVEL_HOST_AVATAR=media.discordapp.net'], /\/js\/telas\.mjs: HOST_AVATAR is 'cdn\.discordapp\.com' but the build has ORVEL_HOST_AVATAR=media\.discordapp\.net/],
+    [ui, ['ORVEL_CONVITE=https://discord.gg/arcanemp4u'], /no page constant copies ORVEL_CONVITE/],
+    [semLinha, [convite], /\/js\/main\.mjs must hold one line `const DISCORD_ARCANEMP = '…';` \(a copy of ORVEL_CONVITE_ARCANEMP\); found 0/],
+    [duasLinhas, [host], /\/js\/telas\.mjs must hold one line `const HOST_AVATAR = '…';` .*found 2/],
+  ];
+  try {
+    for (const [pasta, ajustes, recusa] of casos) {
+      const r = spawnSync('node', [gerador, pasta, join(saida, 'a.cpp'), ...ajustes], { encoding: 'utf8' });
+      if (recusa) {
+        assert.notEqual(r.status, 0, ajustes.join(' '));
+        assert.match(r.stderr, recusa);
+      } else {
+        assert.equal(r.status, 0, r.stderr);
+      }
+    }
+  } finally {
+    for (const pasta of [saida, semLinha, duasLinhas]) rmSync(pasta, { recursive: true, force: true });
   }
 });
 

@@ -20,8 +20,9 @@ const ATUALIZACAO_MS = 400;
 const ESPERA_ARCANEMP_MS = 600000;
 const COPIADO_MS = 2000;
 
-// ArcaneMP's community invitation. The native link allow-list admits exactly this address of its kind
-// (the setting ORVEL_CONVITE_ARCANEMP); a test compares the two.
+// ArcaneMP's community invitation: a copy of the build setting ORVEL_CONVITE_ARCANEMP, the one address
+// of its kind that the native link allow-list admits. The asset table's build refuses a page whose copy
+// differs from the setting it is given.
 const DISCORD_ARCANEMP = 'https://discord.gg/arcanemp4u';
 const RESULTADOS_PROCURA = Object.freeze(['aberto', 'nao_achou', 'erro']);
 const ERRO_LINK = 'Não foi possível abrir o link. Tente de novo.';

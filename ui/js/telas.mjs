@@ -14,8 +14,8 @@ export const ALTURA = 760;
 // Byte unit of the install progress text (labelled "MB").
 export const MB = 1048576;
 
-// Host of the Discord avatar images. The native settings hold the same host (content security policy);
-// a test compares the two.
+// Host of the Discord avatar images: a copy of the build setting ORVEL_HOST_AVATAR, which the content
+// security policy admits. The asset table's build refuses a page whose copy differs from the setting.
 export const HOST_AVATAR = 'cdn.discordapp.com';
 
 // The whole string: https://, the avatar host, "/", a path of letters, digits, "/", "_", ".", "-", and
