@@ -1,9 +1,10 @@
 // Copies the web fonts of the asset table (its /fontes/ keys) from their npm packages into ui/fontes/,
-// which is not committed. Configuring the build runs it (tools/CMakeLists.txt) and takes the paths it
-// prints, one font package file a line, as files that make the build configure again when they change or
-// go. A file already equal to its package's is left alone, so its time stamp does not rebuild the table.
+// which is not committed. Configuring the build runs it (tools/CMakeLists.txt) with --dependencias and
+// takes the paths it then prints, one font package file a line, as files that make the build configure
+// again when they change or go. A file already equal to its package's is left alone, so its time stamp
+// does not rebuild the table.
 //
-//   node tools/preparar-ui.mjs
+//   node tools/preparar-ui.mjs [--dependencias]
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,5 +34,5 @@ for (const { arquivo, origem } of FONTES) {
   const alvo = join(destino, arquivo);
   const bytes = readFileSync(origem);
   if (!existsSync(alvo) || !readFileSync(alvo).equals(bytes)) copyFileSync(origem, alvo);
-  console.log(origem);
 }
+if (process.argv.includes('--dependencias')) for (const { origem } of FONTES) console.log(origem);
