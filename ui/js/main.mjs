@@ -58,6 +58,8 @@ async function montarAmbiente() {
   return null;
 }
 
+// ---- start
+
 async function iniciar() {
   ajustarEscala();
   window.addEventListener('resize', ajustarEscala);
@@ -75,205 +77,224 @@ async function iniciar() {
     pintarPalco(telas.falhaAoIniciar());
     return;
   }
-  const { ponte } = ambiente;
+  const portalUrl = await lerPortalUrl(ambiente.ponte);
 
-  let portalUrl = '';
+  const pagina = montarPagina({ ponte: ambiente.ponte, fetch: ambiente.fetch, portalUrl, pintarTopo, pintarPalco });
+  ouvirCliques(acoesDaPagina(pagina));
+  ouvirFoco(pagina);
+  ligarRelogios(pagina);
+  await abrirPagina(pagina);
+}
+
+// A failed or empty `portal_url` gives the empty base URL.
+async function lerPortalUrl(ponte) {
   try {
     const resposta = await ponte.portalUrl();
-    portalUrl = resposta === null || resposta === undefined ? '' : String(resposta);
+    return resposta === null || resposta === undefined ? '' : String(resposta);
   } catch {
-    portalUrl = '';
+    return '';
   }
+}
 
-  // ---- wiring
+// ---- wiring
 
-  let controle = null;
-  const api = criarApi({ base: portalUrl, fetch: ambiente.fetch, ponte, aoSair: () => controle.sessaoAcabou() });
-  controle = criarControle({ api, desenhar });
-  const { estado } = controle;
-  const login = criarLogin({ api, ponte, relogio });
-  const jogar = criarJogar({ api, ponte, relogio });
-  let avisoArcanemp = null;
-  let procurando = false;
-  let sessao = 'nada';
-  const espera = criarEsperaArcanemp({
-    conferir: conferirPreparo,
+// The page's record: its collaborators, the modules built over them, the painters, and what only the
+// controller keeps (the search's answer on the preparation screen, a search in flight, the last
+// running-game reading). Every function below takes it.
+function montarPagina({ ponte, fetch, portalUrl, pintarTopo, pintarPalco }) {
+  const pagina = { ponte, portalUrl, pintarTopo, pintarPalco, avisoArcanemp: null, procurando: false, sessao: 'nada' };
+  const desenhar = () => desenharPagina(pagina);
+  pagina.desenhar = desenhar;
+
+  pagina.api = criarApi({ base: portalUrl, fetch, ponte, aoSair: () => pagina.controle.sessaoAcabou() });
+  pagina.controle = criarControle({ api: pagina.api, desenhar });
+  pagina.estado = pagina.controle.estado;
+  pagina.login = criarLogin({ api: pagina.api, ponte, relogio });
+  pagina.jogar = criarJogar({ api: pagina.api, ponte, relogio });
+  pagina.espera = criarEsperaArcanemp({
+    conferir: () => conferirPreparo(ponte),
     quandoPronto: (registro) => {
-      estado.preparo = { ...registro, visto: false };
-      avisoArcanemp = null;
+      pagina.estado.preparo = { ...registro, visto: false };
+      pagina.avisoArcanemp = null;
       desenhar();
     },
     limite: ESPERA_ARCANEMP_MS,
   });
-  const instalacao = criarInstalacaoArcanemp({ ponte, aoMudar: desenhar });
+  pagina.instalacao = criarInstalacaoArcanemp({ ponte, aoMudar: desenhar });
 
-  login.aoMudar = (estadoLogin) => {
+  pagina.login.aoMudar = (estadoLogin) => {
     if (estadoLogin?.fase === 'pronto') {
-      entrouAgora().catch(ignorar);
+      entrouAgora(pagina).catch(ignorar);
       return;
     }
-    estado.login = estadoLogin;
+    pagina.estado.login = estadoLogin;
     desenhar();
   };
-  jogar.aoMudar = (estadoJogar) => controle.aoMudarJogar(estadoJogar);
+  pagina.jogar.aoMudar = (estadoJogar) => pagina.controle.aoMudarJogar(estadoJogar);
+  return pagina;
+}
 
-  // ---- painting
+// ---- painting
 
-  function desenhar() {
-    const tela = controle.telaAtual();
-    if (tela !== 'preparo') {
-      espera.parar();
-      avisoArcanemp = null;
-    } else if (estado.preparo && estado.preparo.arcanemp !== true && instalacao.estado === 'parado') {
-      // The automatic install: the driver leaves "parado" at its first start and never returns there.
-      queueMicrotask(() => {
-        instalarArcanemp().catch(ignorar);
+function desenharPagina(pagina) {
+  const { controle, estado, espera, instalacao } = pagina;
+  const tela = controle.telaAtual();
+  if (tela !== 'preparo') {
+    espera.parar();
+    pagina.avisoArcanemp = null;
+  } else if (estado.preparo && estado.preparo.arcanemp !== true && instalacao.estado === 'parado') {
+    // The automatic install: the driver leaves "parado" at its first start and never returns there.
+    queueMicrotask(() => {
+      instalarArcanemp(pagina).catch(ignorar);
+    });
+  }
+
+  const eu = estado.eu;
+  pagina.pintarTopo(telas.barra({ logado: Boolean(eu), nome: eu?.nome, avatar: eu?.avatar, portalUrl: pagina.portalUrl }));
+
+  if (pagina.pintarPalco(palco(pagina, tela))) {
+    // The style attribute is forbidden, so a bar's fill enters through the style object.
+    for (const barra of document.querySelectorAll('.barra-couro[data-pct]')) {
+      barra.style.setProperty('--falta', `${100 - Number(barra.dataset.pct)}%`);
+    }
+  }
+}
+
+// The stage's HTML for the screen `tela`.
+function palco(pagina, tela) {
+  const { estado, instalacao, portalUrl } = pagina;
+  const eu = estado.eu;
+  const comuns = { status: estado.status, portalUrl, aviso: estado.aviso };
+  switch (tela) {
+    case 'carregando':
+      return telas.carregando({ aviso: estado.abrindo ? '' : estado.aviso });
+    case 'entrar':
+      return telas.entrar(estado.login);
+    case 'preparo':
+      return telas.preparo({
+        nome: eu?.nome,
+        preparo: estado.preparo,
+        avisoArcanemp: pagina.avisoArcanemp,
+        instalacao: { estado: instalacao.estado, progresso: instalacao.progresso, resultado: instalacao.resultado },
       });
-    }
-
-    const eu = estado.eu;
-    pintarTopo(telas.barra({ logado: Boolean(eu), nome: eu?.nome, avatar: eu?.avatar, portalUrl }));
-
-    const comuns = { status: estado.status, portalUrl, aviso: estado.aviso };
-    let html;
-    switch (tela) {
-      case 'carregando':
-        html = telas.carregando({ aviso: estado.abrindo ? '' : estado.aviso });
-        break;
-      case 'entrar':
-        html = telas.entrar(estado.login);
-        break;
-      case 'preparo':
-        html = telas.preparo({
-          nome: eu?.nome,
-          preparo: estado.preparo,
-          avisoArcanemp,
-          instalacao: { estado: instalacao.estado, progresso: instalacao.progresso, resultado: instalacao.resultado },
-        });
-        break;
-      case 'pronto':
-        html = telas.pronto({ ...comuns, nome: eu?.nome, jogar: estado.jogar, sessao });
-        break;
-      case 'espera':
-        html = telas.espera({ ...comuns, posicao: posicaoNaFila(eu) });
-        break;
-      case 'sem_carta':
-        html = telas.semCarta(comuns);
-        break;
-      case 'recusada':
-        html = telas.recusada(comuns);
-        break;
-      default:
-        html = telas.carregando();
-    }
-    if (pintarPalco(html)) {
-      // The style attribute is forbidden, so a bar's fill enters through the style object.
-      for (const barra of document.querySelectorAll('.barra-couro[data-pct]')) {
-        barra.style.setProperty('--falta', `${100 - Number(barra.dataset.pct)}%`);
-      }
-    }
+    case 'pronto':
+      return telas.pronto({ ...comuns, nome: eu?.nome, jogar: estado.jogar, sessao: pagina.sessao });
+    case 'espera':
+      return telas.espera({ ...comuns, posicao: posicaoNaFila(eu) });
+    case 'sem_carta':
+      return telas.semCarta(comuns);
+    case 'recusada':
+      return telas.recusada(comuns);
+    default:
+      return telas.carregando();
   }
+}
 
-  // ---- commands and flows
+// ---- commands and flows
 
-  async function conferirPreparo() {
-    let resposta;
-    try {
-      resposta = await ponte.conferirPreparo();
-    } catch {
-      return null;
-    }
-    const r = typeof resposta === 'object' && resposta !== null ? resposta : {};
-    const steam = r.steam === true;
-    const epic = r.epic === true;
-    return { jogo: r.jogo === true || steam || epic, steam, epic, arcanemp: r.arcanemp === true };
+async function conferirPreparo(ponte) {
+  let resposta;
+  try {
+    resposta = await ponte.conferirPreparo();
+  } catch {
+    return null;
   }
+  const r = typeof resposta === 'object' && resposta !== null ? resposta : {};
+  const steam = r.steam === true;
+  const epic = r.epic === true;
+  return { jogo: r.jogo === true || steam || epic, steam, epic, arcanemp: r.arcanemp === true };
+}
 
-  async function entrouAgora() {
-    const preparo = await conferirPreparo();
-    await controle.comecarSessao({ preparo: preparo ? { ...preparo, visto: false } : null });
+async function entrouAgora(pagina) {
+  const preparo = await conferirPreparo(pagina.ponte);
+  await pagina.controle.comecarSessao({ preparo: preparo ? { ...preparo, visto: false } : null });
+}
+
+async function instalarArcanemp(pagina) {
+  const { instalacao, espera } = pagina;
+  if (instalacao.estado === 'instalando' || typeof pagina.ponte.instalarArcanemp !== 'function') return;
+  pagina.avisoArcanemp = null;
+  const resultado = await instalacao.iniciar();
+  if (resultado === 'aberto') espera.iniciar();
+}
+
+async function procurarArcanemp(pagina) {
+  if (pagina.procurando || pagina.espera.ativa) return;
+  pagina.procurando = true;
+  let resposta;
+  try {
+    resposta = await pagina.ponte.procurarArcanemp();
+  } catch {
+    resposta = 'erro';
   }
+  pagina.procurando = false;
+  pagina.avisoArcanemp = RESULTADOS_PROCURA.includes(resposta) ? resposta : 'erro';
+  if (pagina.avisoArcanemp === 'aberto') pagina.espera.iniciar();
+  pagina.desenhar();
+}
 
-  async function instalarArcanemp() {
-    if (instalacao.estado === 'instalando' || typeof ponte.instalarArcanemp !== 'function') return;
-    avisoArcanemp = null;
-    const resultado = await instalacao.iniciar();
-    if (resultado === 'aberto') espera.iniciar();
+async function abrirLink(pagina, endereco) {
+  try {
+    await pagina.ponte.abrirLink(endereco);
+  } catch {
+    pagina.estado.aviso = ERRO_LINK;
+    pagina.desenhar();
   }
+}
 
-  async function procurarArcanemp() {
-    if (procurando || espera.ativa) return;
-    procurando = true;
-    let resposta;
-    try {
-      resposta = await ponte.procurarArcanemp();
-    } catch {
-      resposta = 'erro';
-    }
-    procurando = false;
-    avisoArcanemp = RESULTADOS_PROCURA.includes(resposta) ? resposta : 'erro';
-    if (avisoArcanemp === 'aberto') espera.iniciar();
-    desenhar();
+async function copiarCodigo(pagina, botao) {
+  const codigo = pagina.estado.login?.userCode;
+  if (codigo === null || codigo === undefined || codigo === '') return;
+  let texto;
+  try {
+    await navigator.clipboard.writeText(String(codigo));
+    texto = 'Copiado';
+  } catch {
+    texto = 'Não foi possível copiar';
   }
+  botao.textContent = texto;
+  setTimeout(() => {
+    if (botao.isConnected) botao.textContent = 'Copiar código';
+  }, COPIADO_MS);
+}
 
-  async function abrir(endereco) {
-    try {
-      await ponte.abrirLink(endereco);
-    } catch {
-      estado.aviso = ERRO_LINK;
-      desenhar();
-    }
+async function sair(pagina) {
+  pagina.login.cancelar();
+  try {
+    await pagina.api.sair();
+  } finally {
+    pagina.controle.sessaoAcabou();
   }
+}
 
-  async function copiarCodigo(botao) {
-    const codigo = estado.login?.userCode;
-    if (codigo === null || codigo === undefined || codigo === '') return;
-    let texto;
-    try {
-      await navigator.clipboard.writeText(String(codigo));
-      texto = 'Copiado';
-    } catch {
-      texto = 'Não foi possível copiar';
-    }
-    botao.textContent = texto;
-    setTimeout(() => {
-      if (botao.isConnected) botao.textContent = 'Copiar código';
-    }, COPIADO_MS);
+async function conferirSessao(pagina) {
+  const { ponte } = pagina;
+  if (pagina.controle.telaAtual() !== 'pronto' || typeof ponte.sessaoArcanemp !== 'function') return;
+  let resposta;
+  try {
+    resposta = await ponte.sessaoArcanemp();
+  } catch {
+    resposta = 'nada';
   }
-
-  async function sair() {
-    login.cancelar();
-    try {
-      await api.sair();
-    } finally {
-      controle.sessaoAcabou();
-    }
+  if (resposta !== pagina.sessao) {
+    pagina.sessao = resposta;
+    pagina.desenhar();
   }
+}
 
-  async function conferirSessao() {
-    if (controle.telaAtual() !== 'pronto' || typeof ponte.sessaoArcanemp !== 'function') return;
-    let resposta;
-    try {
-      resposta = await ponte.sessaoArcanemp();
-    } catch {
-      resposta = 'nada';
-    }
-    if (resposta !== sessao) {
-      sessao = resposta;
-      desenhar();
-    }
-  }
+// ---- actions
 
-  // ---- actions
-
-  const ACOES = {
+// The click table: `data-acao` -> what the click does (with the button clicked).
+function acoesDaPagina(pagina) {
+  const { ponte, estado, controle, login, jogar, desenhar } = pagina;
+  return {
     entrar: () => {
       login.iniciar().catch(ignorar);
     },
     'cancelar-login': () => login.cancelar(),
-    copiar: (botao) => copiarCodigo(botao),
+    copiar: (botao) => copiarCodigo(pagina, botao),
     jogar: async () => {
-      const preparo = await conferirPreparo();
+      const preparo = await conferirPreparo(ponte);
       if (preparo && preparo.arcanemp !== true) {
         estado.preparo = { ...preparo, visto: false };
         desenhar();
@@ -281,13 +302,13 @@ async function iniciar() {
       }
       jogar.clicar().catch(ignorar);
     },
-    sair: () => sair(),
-    link: (botao) => abrir(botao.dataset.link ?? ''),
-    'discord-arcanemp': () => abrir(DISCORD_ARCANEMP),
-    'instalar-arcanemp': () => instalarArcanemp(),
-    'procurar-arcanemp': () => procurarArcanemp(),
+    sair: () => sair(pagina),
+    link: (botao) => abrirLink(pagina, botao.dataset.link ?? ''),
+    'discord-arcanemp': () => abrirLink(pagina, DISCORD_ARCANEMP),
+    'instalar-arcanemp': () => instalarArcanemp(pagina),
+    'procurar-arcanemp': () => procurarArcanemp(pagina),
     conferir: async () => {
-      const preparo = await conferirPreparo();
+      const preparo = await conferirPreparo(ponte);
       if (preparo) estado.preparo = { ...preparo, visto: false };
       desenhar();
     },
@@ -300,41 +321,54 @@ async function iniciar() {
     minimizar: () => (typeof ponte.minimizar === 'function' ? ponte.minimizar() : undefined),
     fechar: () => (typeof ponte.fechar === 'function' ? ponte.fechar() : undefined),
   };
+}
 
+// One delegated handler on the document: a disabled button and an unlisted action do nothing.
+function ouvirCliques(acoes) {
   document.addEventListener('click', (evento) => {
     const alvo = evento.target instanceof Element ? evento.target.closest('[data-acao]') : null;
     if (!alvo || alvo.disabled === true || alvo.hasAttribute('disabled')) return;
     const nome = alvo.getAttribute('data-acao');
-    if (!Object.hasOwn(ACOES, nome)) return;
+    if (!Object.hasOwn(acoes, nome)) return;
     evento.preventDefault();
     try {
-      Promise.resolve(ACOES[nome](alvo)).catch(ignorar);
+      Promise.resolve(acoes[nome](alvo)).catch(ignorar);
     } catch {
       // No failure of an action leaves the page without a screen.
     }
   });
+}
 
+function ouvirFoco(pagina) {
   window.addEventListener('focus', () => {
-    if (estado.temToken) controle.recarregarEu().catch(ignorar);
-    conferirSessao().catch(ignorar);
+    if (pagina.estado.temToken) pagina.controle.recarregarEu().catch(ignorar);
+    conferirSessao(pagina).catch(ignorar);
   });
+}
 
-  // ---- timers
+// ---- timers
 
+function ligarRelogios(pagina) {
+  const { controle } = pagina;
   setInterval(() => {
-    conferirSessao().catch(ignorar);
+    conferirSessao(pagina).catch(ignorar);
   }, SESSAO_MS);
   setInterval(() => {
     controle.atualizarStatus().catch(ignorar);
   }, STATUS_MS);
-  acompanharAtualizacao(ponte);
+  acompanharAtualizacao(pagina.ponte);
   setInterval(() => {
     Promise.resolve(controle.aCadaMinuto()).catch(ignorar);
   }, EU_MS);
+}
 
-  // ---- opening
+// ---- opening
 
-  desenhar();
+// The first screen: the status at once, then a stored token starts the session (the preparation screen
+// only when something is missing), no token the sign-in.
+async function abrirPagina(pagina) {
+  const { ponte, controle } = pagina;
+  pagina.desenhar();
   controle.atualizarStatus().catch(ignorar);
   let token = null;
   try {
@@ -343,7 +377,7 @@ async function iniciar() {
     token = null;
   }
   if (typeof token === 'string' && token !== '') {
-    const preparo = await conferirPreparo();
+    const preparo = await conferirPreparo(ponte);
     await controle.comecarSessao({
       preparo: preparo ? { ...preparo, visto: preparo.jogo && preparo.arcanemp } : null,
     });
