@@ -58,3 +58,36 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++ -s)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()
+
+if(WIN32)
+  # Microsoft's WebView2 SDK: the NuGet package Microsoft.Web.WebView2 at the version pinned in
+  # tools/webview2/webview2.csproj, restored by scripts/install-dependencies into build/deps/nuget.
+  file(READ ${CMAKE_SOURCE_DIR}/tools/webview2/webview2.csproj ORVEL_WEBVIEW2_PROJETO)
+  string(REGEX MATCH "Include=\"Microsoft.Web.WebView2\" Version=\"\\[([0-9.]+)\\]\"" _ "${ORVEL_WEBVIEW2_PROJETO}")
+  set(ORVEL_WEBVIEW2_VERSAO ${CMAKE_MATCH_1})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/webview2/webview2.csproj)
+  set(ORVEL_WEBVIEW2_SDK "${CMAKE_SOURCE_DIR}/build/deps/nuget/microsoft.web.webview2/${ORVEL_WEBVIEW2_VERSAO}/build/native"
+      CACHE PATH "The native part of the WebView2 SDK package (include/, x64/)")
+  if(NOT EXISTS ${ORVEL_WEBVIEW2_SDK}/include/WebView2.h OR NOT EXISTS ${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib)
+    message(FATAL_ERROR "The WebView2 SDK ${ORVEL_WEBVIEW2_VERSAO} is not in ${ORVEL_WEBVIEW2_SDK}: run scripts/install-dependencies")
+  endif()
+  # The SDK's static loader, made linkable by mingw-w64 (cmake/carregador_webview2.cmake); the Visual C++
+  # run-time pieces it needs are in desktop/plataforma/casca/win32/carregador_msvc.cpp.
+  find_program(ORVEL_OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
+  set(ORVEL_WEBVIEW2_CARREGADOR ${CMAKE_BINARY_DIR}/webview2/libWebView2LoaderStatic.a)
+  add_custom_command(
+    OUTPUT ${ORVEL_WEBVIEW2_CARREGADOR}
+    COMMAND ${CMAKE_COMMAND} -DENTRADA=${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib
+            -DSAIDA=${ORVEL_WEBVIEW2_CARREGADOR} -DAR=${CMAKE_AR} -DOBJCOPY=${ORVEL_OBJCOPY}
+            -DPASTA=${CMAKE_BINARY_DIR}/webview2/objetos -P ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
+    DEPENDS ${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
+    COMMENT "Preparing the WebView2 static loader for mingw-w64")
+  add_custom_target(orvel_webview2_carregador DEPENDS ${ORVEL_WEBVIEW2_CARREGADOR})
+  add_library(orvel_webview2 STATIC IMPORTED GLOBAL)
+  set_target_properties(orvel_webview2 PROPERTIES IMPORTED_LOCATION ${ORVEL_WEBVIEW2_CARREGADOR}
+                        INTERFACE_LINK_LIBRARIES "ole32;shlwapi;advapi32;version")
+  # The SDK's header, and the one Windows SDK header it includes that mingw-w64 lacks (ours).
+  target_include_directories(orvel_webview2 SYSTEM INTERFACE ${ORVEL_WEBVIEW2_SDK}/include
+                                                             ${CMAKE_SOURCE_DIR}/desktop/plataforma/casca/win32/sdk)
+  add_dependencies(orvel_webview2 orvel_webview2_carregador)
+endif()
