@@ -3,6 +3,8 @@
 #include "sistema/windows/texto_windows.hpp"
 
 #include <cmath>
+#include <dwmapi.h>
+#include <vector>
 
 namespace casca::win32 {
 
@@ -33,11 +35,11 @@ UINT dpi_do_monitor(HMONITOR monitor) {
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
-bool registrar_classe() {
-    static const bool registrada = [] {
+bool registrar_classe(WNDPROC procedimento) {
+    static const bool registrada = [procedimento] {
         WNDCLASSEXW classe{};
         classe.cbSize = sizeof classe;
-        classe.lpfnWndProc = DefWindowProcW;
+        classe.lpfnWndProc = procedimento;
         classe.hInstance = GetModuleHandleW(nullptr);
         classe.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         classe.lpszClassName = classe_janela;
@@ -46,7 +48,60 @@ bool registrar_classe() {
     return registrada;
 }
 
+// A borderless window keeps the system's drop shadow when the desktop compositor draws its (empty) frame.
+void manter_sombra(HWND janela) {
+    const DWMNCRENDERINGPOLICY politica = DWMNCRP_ENABLED;
+    DwmSetWindowAttribute(janela, DWMWA_NCRENDERING_POLICY, &politica, sizeof politica);
+    const MARGINS margens{1, 1, 1, 1};
+    DwmExtendFrameIntoClientArea(janela, &margens);
+}
+
 } // namespace
+
+HICON icone_de(const sistema::IconeRgba& icone) {
+    const int largura = icone.largura, altura = icone.altura;
+    if (largura <= 0 || altura <= 0 || icone.rgba.size() < std::size_t(largura) * altura * 4)
+        return nullptr;
+    BITMAPV5HEADER cabecalho{};
+    cabecalho.bV5Size = sizeof cabecalho;
+    cabecalho.bV5Width = largura;
+    cabecalho.bV5Height = -altura; // top-down rows
+    cabecalho.bV5Planes = 1;
+    cabecalho.bV5BitCount = 32;
+    cabecalho.bV5Compression = BI_BITFIELDS;
+    cabecalho.bV5RedMask = 0x00FF0000;
+    cabecalho.bV5GreenMask = 0x0000FF00;
+    cabecalho.bV5BlueMask = 0x000000FF;
+    cabecalho.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC tela = GetDC(nullptr);
+    HBITMAP cor =
+        CreateDIBSection(tela, reinterpret_cast<BITMAPINFO*>(&cabecalho), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (tela)
+        ReleaseDC(nullptr, tela);
+    if (!cor)
+        return nullptr;
+    auto* destino = static_cast<std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < std::size_t(largura) * altura; ++i) {
+        destino[i * 4 + 0] = icone.rgba[i * 4 + 2];
+        destino[i * 4 + 1] = icone.rgba[i * 4 + 1];
+        destino[i * 4 + 2] = icone.rgba[i * 4 + 0];
+        destino[i * 4 + 3] = icone.rgba[i * 4 + 3];
+    }
+    const std::vector<std::uint8_t> zeros(std::size_t((largura + 15) / 16 * 2) * altura, 0);
+    HBITMAP mascara = CreateBitmap(largura, altura, 1, 1, zeros.data());
+    HICON resultado = nullptr;
+    if (mascara) {
+        ICONINFO info{};
+        info.fIcon = TRUE;
+        info.hbmColor = cor;
+        info.hbmMask = mascara;
+        resultado = CreateIconIndirect(&info);
+        DeleteObject(mascara);
+    }
+    DeleteObject(cor);
+    return resultado;
+}
 
 Monitor monitor_de(HMONITOR monitor) {
     MONITORINFO info{};
@@ -59,8 +114,9 @@ Monitor monitor_de(HMONITOR monitor) {
 
 JanelaWin32::JanelaWin32(Chave, std::string rotulo) : rotulo_(std::move(rotulo)) {}
 
-orvel::Resultado<std::shared_ptr<JanelaWin32>> JanelaWin32::criar(const OpcoesJanela& opcoes) {
-    if (!registrar_classe())
+orvel::Resultado<std::shared_ptr<JanelaWin32>>
+JanelaWin32::criar(const OpcoesJanela& opcoes, const std::optional<sistema::IconeRgba>& icone) {
+    if (!registrar_classe(procedimento))
         return orvel::erro(falha("cannot register the window class").erro());
     DWORD estilo = WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
     estilo |= opcoes.decoracoes ? WS_CAPTION : WS_POPUP;
@@ -71,9 +127,20 @@ orvel::Resultado<std::shared_ptr<JanelaWin32>> JanelaWin32::criar(const OpcoesJa
     auto janela = std::make_shared<JanelaWin32>(Chave{}, opcoes.rotulo);
     janela->janela_ = CreateWindowExW(
         WS_EX_APPWINDOW, classe_janela, sistema::windows::largo_substituindo(opcoes.titulo).c_str(), estilo,
-        CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        CW_USEDEFAULT, CW_USEDEFAULT, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), janela.get());
     if (!janela->janela_)
         return orvel::erro(falha("cannot create the window").erro());
+    if (!opcoes.decoracoes)
+        manter_sombra(janela->janela_);
+    if (icone) {
+        janela->icone_.reset(icone_de(*icone));
+        if (janela->icone_) {
+            SendMessageW(janela->janela_, WM_SETICON, ICON_BIG,
+                         reinterpret_cast<LPARAM>(janela->icone_.get()));
+            SendMessageW(janela->janela_, WM_SETICON, ICON_SMALL,
+                         reinterpret_cast<LPARAM>(janela->icone_.get()));
+        }
+    }
     (void)janela->definir_tamanho(opcoes.largura, opcoes.altura);
     if (opcoes.centralizada)
         (void)janela->centralizar();
@@ -86,8 +153,52 @@ orvel::Resultado<std::shared_ptr<JanelaWin32>> JanelaWin32::criar(const OpcoesJa
 }
 
 JanelaWin32::~JanelaWin32() {
+    eventos_ = {};
     if (janela_ && IsWindow(janela_))
         DestroyWindow(janela_);
+}
+
+LRESULT CALLBACK JanelaWin32::procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l) {
+    if (mensagem == WM_NCCREATE) {
+        auto* criacao = reinterpret_cast<const CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(criacao->lpCreateParams));
+    }
+    auto* janela = reinterpret_cast<JanelaWin32*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!janela)
+        return DefWindowProcW(hwnd, mensagem, w, l);
+    switch (mensagem) {
+    case WM_SIZE:
+        if (janela->eventos_.redimensionada)
+            janela->eventos_.redimensionada();
+        break;
+    case WM_MOVE:
+        if (janela->eventos_.movida)
+            janela->eventos_.movida();
+        break;
+    case WM_SETFOCUS:
+        if (janela->eventos_.focada)
+            janela->eventos_.focada();
+        return 0;
+    case WM_DPICHANGED: {
+        // The size the system suggests for the new monitor's scale keeps the logical size.
+        const auto* sugerido = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(hwnd, nullptr, sugerido->left, sugerido->top, sugerido->right - sugerido->left,
+                     sugerido->bottom - sugerido->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_DESTROY: {
+        auto destruida = std::move(janela->eventos_.destruida);
+        janela->eventos_ = {};
+        if (destruida)
+            destruida();
+        janela->janela_ = nullptr;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, mensagem, w, l);
 }
 
 orvel::Vazio JanelaWin32::viva() const {
@@ -181,7 +292,8 @@ orvel::Vazio JanelaWin32::fechar() {
 orvel::Vazio JanelaWin32::destruir() {
     if (auto v = viva(); !v)
         return v;
-    if (!DestroyWindow(janela_))
+    HWND alvo = janela_;
+    if (!DestroyWindow(alvo))
         return falha("cannot destroy the window");
     janela_ = nullptr;
     return {};
@@ -192,9 +304,11 @@ orvel::Vazio JanelaWin32::iniciar_arraste() {
         return v;
     if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000))
         return orvel::erro(std::string("the pointer button was already released"));
-    // The system's own move loop, as a press on a caption.
+    // The system's own move loop, as a press on a caption where the pointer is.
+    POINT ponteiro{};
+    GetCursorPos(&ponteiro);
     ReleaseCapture();
-    PostMessageW(janela_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    PostMessageW(janela_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(ponteiro.x, ponteiro.y));
     return {};
 }
 

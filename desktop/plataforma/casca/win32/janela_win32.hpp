@@ -1,10 +1,13 @@
-// The Win32 window host: a borderless top-level window with the shell's window operations, in which the
-// WebView2 web view would live. Sizes are logical pixels scaled by the window's monitor DPI.
+// The Win32 window host: a borderless top-level window (drop shadow kept) with the shell's window
+// operations, in which the web view lives. Sizes are logical pixels scaled by the window's monitor DPI.
 #pragma once
 
 #include "casca/janela.hpp"
+#include "sistema/icone.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -14,10 +17,19 @@ class JanelaWin32 : public Janela {
     struct Chave {};
 
 public:
+    // What the window tells its owner, from its window procedure (UI thread).
+    struct Eventos {
+        std::function<void()> redimensionada; // the client area changed size
+        std::function<void()> movida;
+        std::function<void()> focada;
+        std::function<void()> destruida; // the window is going; its handle is still valid here
+    };
+
     JanelaWin32(Chave, std::string rotulo);
     // Creates the window (hidden unless the options say otherwise) on the calling thread, which must run a
-    // message loop.
-    static orvel::Resultado<std::shared_ptr<JanelaWin32>> criar(const OpcoesJanela& opcoes);
+    // message loop. The icon, when given, becomes the window's large and small icon.
+    static orvel::Resultado<std::shared_ptr<JanelaWin32>>
+    criar(const OpcoesJanela& opcoes, const std::optional<sistema::IconeRgba>& icone = std::nullopt);
     ~JanelaWin32() override;
     JanelaWin32(const JanelaWin32&) = delete;
     JanelaWin32& operator=(const JanelaWin32&) = delete;
@@ -39,16 +51,27 @@ public:
     orvel::Resultado<Tamanho> tamanho_externo() override;
 
     HWND hwnd() const { return janela_; }
+    void definir_eventos(Eventos eventos) { eventos_ = std::move(eventos); }
 
 private:
+    struct LiberaIcone {
+        void operator()(HICON icone) const { DestroyIcon(icone); }
+    };
+
+    static LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l);
     orvel::Vazio viva() const;
     double escala() const;
 
     std::string rotulo_;
     HWND janela_ = nullptr;
+    Eventos eventos_;
+    std::unique_ptr<std::remove_pointer_t<HICON>, LiberaIcone> icone_;
 };
 
 // The monitor's work area in physical pixels and its scale (DPI ÷ 96).
 Monitor monitor_de(HMONITOR monitor);
+
+// A window icon from RGBA pixels; nothing when the pixels do not make one.
+HICON icone_de(const sistema::IconeRgba& icone);
 
 } // namespace casca::win32

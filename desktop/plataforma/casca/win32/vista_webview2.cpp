@@ -1,0 +1,304 @@
+#include "casca/win32/vista_webview2.hpp"
+
+#include "casca/canal_numerado.hpp"
+#include "casca/objeto_global.hpp"
+#include "casca/ponte.hpp"
+#include "casca/servir_ativos.hpp"
+#include "casca/win32/aplicacao_win32.hpp"
+#include "casca/win32/origem_local.hpp"
+#include "sistema/windows/texto_windows.hpp"
+
+#include <shlwapi.h>
+
+namespace casca::win32 {
+
+namespace {
+
+using sistema::windows::estreito_substituindo;
+using sistema::windows::largo_substituindo;
+
+// Every request under the local origin reaches the resource hook.
+const std::wstring filtro_local = largo_substituindo(std::string(origem_local) + "/*");
+
+[[noreturn]] void falha_da_vista(const std::string& rotulo, const char* etapa, HRESULT resultado) {
+    erro_fatal("the web view of the window `" + rotulo + "` could not be set up: " + etapa + " (HRESULT " +
+               texto_hresult(resultado) + ")");
+}
+
+std::string texto(const TextoCom& t) {
+    return estreito_substituindo(t.vista());
+}
+
+} // namespace
+
+template <class I, class... A> Com<I> VistaWebView2::manipulador(HRESULT (VistaWebView2::*metodo)(A...)) {
+    return retorno<I>([fraca = weak_from_this(), metodo](A... argumentos) -> HRESULT {
+        auto vista = fraca.lock();
+        if (!vista || vista->fechada_)
+            return S_OK;
+        return ((*vista).*metodo)(argumentos...);
+    });
+}
+
+VistaWebView2::VistaWebView2(AplicacaoWin32& aplicacao, std::shared_ptr<JanelaWin32> janela,
+                             std::string pagina)
+    : aplicacao_(aplicacao), janela_(janela), pagina_(std::move(pagina)) {}
+
+void VistaWebView2::criar(const Com<ICoreWebView2Environment>& ambiente) {
+    auto janela = janela_.lock();
+    if (fechada_ || !janela || !janela->hwnd())
+        return;
+    ambiente_ = ambiente;
+    auto pronto = retorno<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [fraca = weak_from_this()](HRESULT resultado, ICoreWebView2Controller* controlador) -> HRESULT {
+            if (auto vista = fraca.lock())
+                return vista->controlador_criado(resultado, controlador);
+            if (controlador) // the window went while its web view was being made
+                controlador->Close();
+            return S_OK;
+        });
+    if (const HRESULT r = ambiente->CreateCoreWebView2Controller(janela->hwnd(), pronto.get()); FAILED(r))
+        falha_da_vista(janela->rotulo(), "the controller was refused", r);
+}
+
+HRESULT VistaWebView2::controlador_criado(HRESULT resultado, ICoreWebView2Controller* controlador) {
+    if (fechada_) {
+        if (controlador)
+            controlador->Close();
+        return S_OK;
+    }
+    auto janela = janela_.lock();
+    const std::string rotulo = janela ? janela->rotulo() : std::string();
+    if (FAILED(resultado) || !controlador)
+        falha_da_vista(rotulo, "no controller", FAILED(resultado) ? resultado : E_POINTER);
+    controlador_ = Com<ICoreWebView2Controller>::copiar(controlador);
+    if (const HRESULT r = controlador_->get_CoreWebView2(vista_.receber()); FAILED(r) || !vista_)
+        falha_da_vista(rotulo, "no web view in the controller", FAILED(r) ? r : E_POINTER);
+    preparar();
+    return S_OK;
+}
+
+void VistaWebView2::preparar() {
+    auto janela = janela_.lock();
+    const std::string rotulo = janela ? janela->rotulo() : std::string();
+    auto exigir = [&rotulo](HRESULT r, const char* etapa) {
+        if (FAILED(r))
+            falha_da_vista(rotulo, etapa, r);
+    };
+
+    Com<ICoreWebView2Settings> ajustes;
+    exigir(vista_->get_Settings(ajustes.receber()), "no settings");
+    exigir(ajustes->put_IsZoomControlEnabled(FALSE), "zoom hotkeys");
+    exigir(ajustes->put_AreDevToolsEnabled(FALSE), "developer tools"); // the release default
+
+    EventRegistrationToken ficha{};
+    exigir(vista_->AddWebResourceRequestedFilter(filtro_local.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+           "resource filter");
+    exigir(vista_->add_WebResourceRequested(
+               manipulador<ICoreWebView2WebResourceRequestedEventHandler>(&VistaWebView2::ao_pedir_recurso)
+                   .get(),
+               &ficha),
+           "resource hook");
+    exigir(vista_->add_NavigationStarting(
+               manipulador<ICoreWebView2NavigationStartingEventHandler>(&VistaWebView2::ao_iniciar_navegacao)
+                   .get(),
+               &ficha),
+           "navigation hook");
+    exigir(
+        vista_->add_ContentLoading(
+            manipulador<ICoreWebView2ContentLoadingEventHandler>(&VistaWebView2::ao_carregar_conteudo).get(),
+            &ficha),
+        "content hook");
+    exigir(vista_->add_NavigationCompleted(manipulador<ICoreWebView2NavigationCompletedEventHandler>(
+                                               &VistaWebView2::ao_concluir_navegacao)
+                                               .get(),
+                                           &ficha),
+           "load hook");
+    exigir(
+        vista_->add_NewWindowRequested(
+            manipulador<ICoreWebView2NewWindowRequestedEventHandler>(&VistaWebView2::ao_pedir_janela).get(),
+            &ficha),
+        "new-window hook");
+    exigir(vista_->add_WebMessageReceived(
+               manipulador<ICoreWebView2WebMessageReceivedEventHandler>(&VistaWebView2::ao_receber_mensagem)
+                   .get(),
+               &ficha),
+           "message channel");
+
+    ajustar_limites();
+    controlador_->put_IsVisible(TRUE);
+
+    if (!aplicacao_.contexto().objeto_global) {
+        navegar_para_pagina();
+        return;
+    }
+    // The page is opened only once the global object is registered, so its first document has it.
+    const std::wstring script =
+        largo_substituindo(script_objeto_global(rotulo, enviar_numerado_js("window.chrome.webview")));
+    auto registrado = retorno<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [fraca = weak_from_this(), rotulo](HRESULT resultado, LPCWSTR) -> HRESULT {
+            auto vista = fraca.lock();
+            if (!vista || vista->fechada_)
+                return S_OK;
+            if (FAILED(resultado))
+                falha_da_vista(rotulo, "the global object was not registered", resultado);
+            vista->navegar_para_pagina();
+            return S_OK;
+        });
+    exigir(vista_->AddScriptToExecuteOnDocumentCreated(script.c_str(), registrado.get()), "global object");
+}
+
+void VistaWebView2::navegar_para_pagina() {
+    const std::wstring endereco = largo_substituindo(endereco_da_pagina(pagina_));
+    if (const HRESULT r = vista_->Navigate(endereco.c_str()); FAILED(r)) {
+        auto janela = janela_.lock();
+        falha_da_vista(janela ? janela->rotulo() : std::string(), "the page could not be opened", r);
+    }
+}
+
+void VistaWebView2::fechar() {
+    if (fechada_)
+        return;
+    fechada_ = true;
+    if (controlador_)
+        controlador_->Close();
+    vista_.soltar();
+    controlador_.soltar();
+    ambiente_.soltar();
+}
+
+void VistaWebView2::ajustar_limites() {
+    auto janela = janela_.lock();
+    if (!controlador_ || !janela || !janela->hwnd())
+        return;
+    RECT cliente{};
+    GetClientRect(janela->hwnd(), &cliente);
+    controlador_->put_Bounds(cliente);
+}
+
+void VistaWebView2::posicao_mudou() {
+    if (controlador_)
+        controlador_->NotifyParentWindowPositionChanged();
+}
+
+void VistaWebView2::receber_foco() {
+    if (controlador_)
+        controlador_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+HRESULT VistaWebView2::ao_pedir_recurso(ICoreWebView2*,
+                                        ICoreWebView2WebResourceRequestedEventArgs* argumentos) {
+    Com<ICoreWebView2WebResourceRequest> pedido;
+    if (FAILED(argumentos->get_Request(pedido.receber())) || !pedido)
+        return S_OK;
+    TextoCom uri;
+    pedido->get_Uri(uri.receber());
+    const std::string endereco = texto(uri);
+    if (!endereco_local(endereco))
+        return S_OK; // not the local origin: not ours to answer
+
+    const Contexto& contexto = aplicacao_.contexto();
+    int estado = 200;
+    const wchar_t* frase = L"OK";
+    RespostaAtivo resposta;
+    if (auto caminho = caminho_local(endereco)) {
+        resposta = servir_ativo(contexto.tabela, *caminho, contexto.politica);
+        if (!resposta.achado) {
+            estado = 404;
+            frase = L"Not Found";
+        }
+    } else {
+        estado = 400;
+        frase = L"Bad Request";
+    }
+    std::string cabecalhos;
+    if (resposta.achado) {
+        cabecalhos = "Content-Type: " + resposta.tipo;
+        if (resposta.politica)
+            cabecalhos += "\r\nContent-Security-Policy: " + *resposta.politica;
+    }
+    Com<IStream> conteudo = Com<IStream>::adotar(SHCreateMemStream(
+        reinterpret_cast<const BYTE*>(resposta.bytes.data()), static_cast<UINT>(resposta.bytes.size())));
+    if (!conteudo)
+        return E_OUTOFMEMORY;
+    Com<ICoreWebView2WebResourceResponse> saida;
+    const HRESULT r = ambiente_->CreateWebResourceResponse(
+        conteudo.get(), estado, frase, largo_substituindo(cabecalhos).c_str(), saida.receber());
+    if (FAILED(r))
+        return r;
+    return argumentos->put_Response(saida.get());
+}
+
+HRESULT VistaWebView2::ao_iniciar_navegacao(ICoreWebView2*,
+                                            ICoreWebView2NavigationStartingEventArgs* argumentos) {
+    TextoCom uri;
+    argumentos->get_Uri(uri.receber());
+    const std::string endereco = texto(uri);
+    if (!endereco_local(endereco)) {
+        // A page never leaves the local origin.
+        argumentos->put_Cancel(TRUE);
+        return S_OK;
+    }
+    UINT64 navegacao = 0;
+    argumentos->get_NavigationId(&navegacao);
+    navegacoes_locais_.insert(navegacao);
+    if (auto janela = janela_.lock())
+        aplicacao_.carga_da_pagina(*janela, endereco, CargaPagina::iniciada);
+    return S_OK;
+}
+
+HRESULT VistaWebView2::ao_carregar_conteudo(ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+    ++documento_; // a new document: answers to the one before are dropped
+    return S_OK;
+}
+
+HRESULT VistaWebView2::ao_concluir_navegacao(ICoreWebView2*,
+                                             ICoreWebView2NavigationCompletedEventArgs* argumentos) {
+    UINT64 navegacao = 0;
+    argumentos->get_NavigationId(&navegacao);
+    if (navegacoes_locais_.erase(navegacao) == 0)
+        return S_OK; // a refused navigation
+    TextoCom fonte;
+    vista_->get_Source(fonte.receber());
+    if (auto janela = janela_.lock())
+        aplicacao_.carga_da_pagina(*janela, texto(fonte), CargaPagina::concluida);
+    return S_OK;
+}
+
+HRESULT VistaWebView2::ao_pedir_janela(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* argumentos) {
+    argumentos->put_Handled(TRUE); // handled, with no new window: nothing opens
+    return S_OK;
+}
+
+HRESULT VistaWebView2::ao_receber_mensagem(ICoreWebView2*,
+                                           ICoreWebView2WebMessageReceivedEventArgs* argumentos) {
+    TextoCom fonte, mensagem;
+    argumentos->get_Source(fonte.receber());
+    if (FAILED(argumentos->TryGetWebMessageAsString(mensagem.receber())))
+        return S_OK; // not our channel's text: nothing to answer
+    const std::string corpo = texto(mensagem);
+    auto pedido = ler_pedido_numerado(corpo);
+    auto janela = janela_.lock();
+    if (!pedido || !janela)
+        return S_OK;
+    const std::uint64_t numero = pedido->numero;
+    Respondedor respondedor([fila = aplicacao_.fila(), fraca = weak_from_this(), documento = documento_,
+                             numero](bool sucesso, std::string json) {
+        fila->executar(
+            [fraca, documento, resposta = resposta_numerada(numero, envelope_resposta(sucesso, json))] {
+                if (auto vista = fraca.lock())
+                    vista->responder(documento, resposta);
+            });
+    });
+    aplicacao_.mensagem_da_pagina(*janela, endereco_local(texto(fonte)), pedido->mensagem,
+                                  std::move(respondedor));
+    return S_OK;
+}
+
+void VistaWebView2::responder(std::uint64_t documento, const std::string& resposta) {
+    if (fechada_ || !vista_ || documento != documento_)
+        return;
+    vista_->PostWebMessageAsString(largo_substituindo(resposta).c_str());
+}
+
+} // namespace casca::win32

@@ -1,0 +1,37 @@
+// The WebView2 SDK's interfaces as this shell uses them (the SDK's own header) and their identifiers for
+// the COM owners of com.hpp.
+#pragma once
+
+#include "casca/win32/com.hpp"
+
+#include <WebView2.h>
+
+namespace casca::win32 {
+
+ORVEL_COM_IID(ICoreWebView2)
+ORVEL_COM_IID(ICoreWebView2Controller)
+ORVEL_COM_IID(ICoreWebView2Environment)
+ORVEL_COM_IID(ICoreWebView2Settings)
+ORVEL_COM_IID(ICoreWebView2Deferral)
+ORVEL_COM_IID(ICoreWebView2WebResourceRequest)
+ORVEL_COM_IID(ICoreWebView2WebResourceResponse)
+ORVEL_COM_IID(ICoreWebView2HttpRequestHeaders)
+ORVEL_COM_IID(ICoreWebView2HttpResponseHeaders)
+ORVEL_COM_IID(ICoreWebView2WebResourceRequestedEventArgs)
+ORVEL_COM_IID(ICoreWebView2NavigationStartingEventArgs)
+ORVEL_COM_IID(ICoreWebView2NavigationCompletedEventArgs)
+ORVEL_COM_IID(ICoreWebView2ContentLoadingEventArgs)
+ORVEL_COM_IID(ICoreWebView2NewWindowRequestedEventArgs)
+ORVEL_COM_IID(ICoreWebView2WebMessageReceivedEventArgs)
+ORVEL_COM_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
+ORVEL_COM_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
+ORVEL_COM_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
+ORVEL_COM_IID(ICoreWebView2WebResourceRequestedEventHandler)
+ORVEL_COM_IID(ICoreWebView2NavigationStartingEventHandler)
+ORVEL_COM_IID(ICoreWebView2NavigationCompletedEventHandler)
+ORVEL_COM_IID(ICoreWebView2ContentLoadingEventHandler)
+ORVEL_COM_IID(ICoreWebView2NewWindowRequestedEventHandler)
+ORVEL_COM_IID(ICoreWebView2WebMessageReceivedEventHandler)
+ORVEL_COM_IID(IStream)
+
+} // namespace casca::win32
