@@ -1,5 +1,6 @@
 // The Win32 single-instance guard with two real processes under Wine (this test program started again in a
-// role), and the Windows launcher's start, which ends with the fatal error of a build without a web view.
+// role), and the Windows launcher's start with the real WebView2 loader and no runtime (as under Wine), which
+// ends with the fatal error naming WebView2 before any window exists.
 #include "casca/guarda_instancia.hpp"
 #include "native/casca_falsa.hpp"
 
@@ -203,7 +204,7 @@ TEST(GuardaWin32, SemJanelaDoPrimeiroOSegundoDesisteESaiComZero) {
     EXPECT_FALSE(fs::exists(*pasta / "entrega.json"));
 }
 
-TEST(LauncherWindows, SemWebViewTerminaComOErroFatal) {
+TEST(LauncherWindows, SemRuntimeWebView2TerminaComOErroFatal) {
     const fs::path launcher =
         este_programa().parent_path().parent_path() / "desktop" / "orvel-rp-launcher.exe";
     ASSERT_TRUE(fs::exists(launcher)) << launcher.string();
@@ -221,8 +222,7 @@ TEST(LauncherWindows, SemWebViewTerminaComOErroFatal) {
     std::string texto = ler(registro);
     if (texto.ends_with("\r\n")) // standard error is in text mode
         texto.erase(texto.size() - 2, 1);
-    EXPECT_EQ(
-        texto,
-        "não foi possível iniciar o launcher: this build carries no web view: the WebView2 backend is not "
-        "built here\n");
+    EXPECT_EQ(texto, "não foi possível iniciar o launcher: the Microsoft Edge WebView2 runtime is missing "
+                     "(HRESULT 0x80070002): "
+                     "install the WebView2 runtime and start the program again\n");
 }

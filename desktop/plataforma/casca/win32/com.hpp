@@ -51,6 +51,7 @@ public:
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
     void soltar() {
         if (auto* p = std::exchange(p_, nullptr))
