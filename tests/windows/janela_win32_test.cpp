@@ -68,3 +68,41 @@ TEST(JanelaWin32, CriadaOcultaEDepoisAjustadaCentralizadaEMostrada) {
     EXPECT_FALSE(janela->mostrar());
     EXPECT_FALSE(janela->visivel());
 }
+
+TEST(JanelaWin32, OIconePadraoViraOIconeDaJanela) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    constexpr int lado = 16;
+    sistema::IconeRgba icone{.rgba = {}, .largura = lado, .altura = lado};
+    for (int i = 0; i < lado * lado; ++i)
+        icone.rgba.insert(icone.rgba.end(), {200, 100, 50, static_cast<std::uint8_t>(i == 0 ? 0 : 255)});
+    auto com_icone =
+        casca::win32::JanelaWin32::criar(casca::OpcoesJanela{.rotulo = "com", .visivel = false}, icone);
+    auto sem_icone = casca::win32::JanelaWin32::criar(casca::OpcoesJanela{.rotulo = "sem", .visivel = false});
+    ASSERT_TRUE(com_icone && sem_icone);
+    EXPECT_EQ(SendMessageW((*sem_icone)->hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+
+    auto grande = reinterpret_cast<HICON>(SendMessageW((*com_icone)->hwnd(), WM_GETICON, ICON_BIG, 0));
+    ASSERT_TRUE(grande);
+    EXPECT_NE(SendMessageW((*com_icone)->hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(grande, &info));
+    BITMAPINFO formato{};
+    formato.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    formato.bmiHeader.biWidth = lado;
+    formato.bmiHeader.biHeight = -lado;
+    formato.bmiHeader.biPlanes = 1;
+    formato.bmiHeader.biBitCount = 32;
+    formato.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint8_t> bgra(lado * lado * 4);
+    HDC tela = GetDC(nullptr);
+    const int linhas = GetDIBits(tela, info.hbmColor, 0, lado, bgra.data(), &formato, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, tela);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ASSERT_EQ(linhas, lado);
+    EXPECT_EQ(std::vector<std::uint8_t>(bgra.begin() + 4, bgra.begin() + 8),
+              (std::vector<std::uint8_t>{50, 100, 200, 255}))
+        << "red, green, blue, alpha became the bitmap's blue, green, red, alpha";
+    EXPECT_EQ(bgra[3], 0) << "the transparent pixel stays transparent";
+}
