@@ -58,10 +58,18 @@ void manter_sombra(HWND janela) {
 
 } // namespace
 
-HICON icone_de(const sistema::IconeRgba& icone) {
+JanelaWin32::Icone icone_de(const sistema::IconeRgba& icone) {
+    struct TracosBitmap {
+        using Tipo = HBITMAP;
+        static Tipo nulo() noexcept { return nullptr; }
+        static bool valido(Tipo bitmap) noexcept { return bitmap != nullptr; }
+        static bool fechar(Tipo bitmap) noexcept { return DeleteObject(bitmap) != 0; }
+    };
+    using Bitmap = orvel::Alca<TracosBitmap>;
+
     const int largura = icone.largura, altura = icone.altura;
     if (largura <= 0 || altura <= 0 || icone.rgba.size() < std::size_t(largura) * altura * 4)
-        return nullptr;
+        return {};
     BITMAPV5HEADER cabecalho{};
     cabecalho.bV5Size = sizeof cabecalho;
     cabecalho.bV5Width = largura;
@@ -75,12 +83,13 @@ HICON icone_de(const sistema::IconeRgba& icone) {
     cabecalho.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     HDC tela = GetDC(nullptr);
-    HBITMAP cor =
-        CreateDIBSection(tela, reinterpret_cast<BITMAPINFO*>(&cabecalho), DIB_RGB_COLORS, &bits, nullptr, 0);
+    Bitmap cor(
+        CreateDIBSection(tela, reinterpret_cast<BITMAPINFO*>(&cabecalho), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (tela)
         ReleaseDC(nullptr, tela);
     if (!cor)
-        return nullptr;
+        return {};
+    // Red, green, blue, alpha become the bitmap's blue, green, red, alpha.
     auto* destino = static_cast<std::uint8_t*>(bits);
     for (std::size_t i = 0; i < std::size_t(largura) * altura; ++i) {
         destino[i * 4 + 0] = icone.rgba[i * 4 + 2];
@@ -88,19 +97,16 @@ HICON icone_de(const sistema::IconeRgba& icone) {
         destino[i * 4 + 2] = icone.rgba[i * 4 + 0];
         destino[i * 4 + 3] = icone.rgba[i * 4 + 3];
     }
+    // The alpha channel decides; the mask is all "opaque" for the systems that read it.
     const std::vector<std::uint8_t> zeros(std::size_t((largura + 15) / 16 * 2) * altura, 0);
-    HBITMAP mascara = CreateBitmap(largura, altura, 1, 1, zeros.data());
-    HICON resultado = nullptr;
-    if (mascara) {
-        ICONINFO info{};
-        info.fIcon = TRUE;
-        info.hbmColor = cor;
-        info.hbmMask = mascara;
-        resultado = CreateIconIndirect(&info);
-        DeleteObject(mascara);
-    }
-    DeleteObject(cor);
-    return resultado;
+    Bitmap mascara(CreateBitmap(largura, altura, 1, 1, zeros.data()));
+    if (!mascara)
+        return {};
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = cor.get();
+    info.hbmMask = mascara.get();
+    return JanelaWin32::Icone(CreateIconIndirect(&info));
 }
 
 Monitor monitor_de(HMONITOR monitor) {
@@ -133,7 +139,7 @@ JanelaWin32::criar(const OpcoesJanela& opcoes, const std::optional<sistema::Icon
     if (!opcoes.decoracoes)
         manter_sombra(janela->janela_);
     if (icone) {
-        janela->icone_.reset(icone_de(*icone));
+        janela->icone_ = icone_de(*icone);
         if (janela->icone_) {
             SendMessageW(janela->janela_, WM_SETICON, ICON_BIG,
                          reinterpret_cast<LPARAM>(janela->icone_.get()));

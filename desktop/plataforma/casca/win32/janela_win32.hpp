@@ -2,6 +2,7 @@
 // operations, in which the web view lives. Sizes are logical pixels scaled by the window's monitor DPI.
 #pragma once
 
+#include "alca.hpp"
 #include "casca/janela.hpp"
 #include "sistema/icone.hpp"
 
@@ -53,11 +54,15 @@ public:
     HWND hwnd() const { return janela_; }
     void definir_eventos(Eventos eventos) { eventos_ = std::move(eventos); }
 
-private:
-    struct LiberaIcone {
-        void operator()(HICON icone) const { DestroyIcon(icone); }
+    struct TracosIcone {
+        using Tipo = HICON;
+        static Tipo nulo() noexcept { return nullptr; }
+        static bool valido(Tipo icone) noexcept { return icone != nullptr; }
+        static bool fechar(Tipo icone) noexcept { return DestroyIcon(icone) != 0; }
     };
+    using Icone = orvel::Alca<TracosIcone>;
 
+private:
     static LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l);
     orvel::Vazio viva() const;
     double escala() const;
@@ -65,13 +70,13 @@ private:
     std::string rotulo_;
     HWND janela_ = nullptr;
     Eventos eventos_;
-    std::unique_ptr<std::remove_pointer_t<HICON>, LiberaIcone> icone_;
+    Icone icone_;
 };
 
 // The monitor's work area in physical pixels and its scale (DPI ÷ 96).
 Monitor monitor_de(HMONITOR monitor);
 
-// A window icon from RGBA pixels; nothing when the pixels do not make one.
-HICON icone_de(const sistema::IconeRgba& icone);
+// A window icon from RGBA pixels; empty when the pixels do not make one.
+JanelaWin32::Icone icone_de(const sistema::IconeRgba& icone);
 
 } // namespace casca::win32
