@@ -37,7 +37,9 @@ elseif(ORVEL_BIBLIOTECAS_MINGW)
   set_target_properties(orvel_brotlidec_mingw PROPERTIES IMPORTED_LOCATION ${ORVEL_MINGW_LIBS}/lib/libbrotlidec.a
                         INTERFACE_INCLUDE_DIRECTORIES ${ORVEL_MINGW_LIBS}/include
                         INTERFACE_LINK_LIBRARIES orvel_brotlicommon_mingw)
-  if(NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libsodium.a OR NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libbrotlidec.a)
+  # bin/bsdtar.exe: the tests' tar.exe (tests/CMakeLists.txt).
+  if(NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libsodium.a OR NOT EXISTS ${ORVEL_MINGW_LIBS}/lib/libbrotlidec.a
+     OR NOT EXISTS ${ORVEL_MINGW_LIBS}/bin/bsdtar.exe)
     message(FATAL_ERROR "ORVEL_BIBLIOTECAS_MINGW is on but ${ORVEL_MINGW_LIBS} lacks the libraries: run scripts/bibliotecas-mingw")
   endif()
   set(ORVEL_TEM_SODIUM ON)
