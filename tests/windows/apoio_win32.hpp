@@ -1,9 +1,10 @@
-// Shared by the Win32 tests: a temporary folder, the helper programs' folder, wide text and waiting for a
-// file.
+// Shared by the Win32 tests: a temporary folder, the helper programs' folder, wide text, waiting for a
+// file, a process environment variable set for the length of a test, and whether this is Wine.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -56,6 +57,43 @@ inline bool aguardar_arquivo(const fs::path& p) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Sets a variable of this process's environment (nothing: removes it) and puts the old value back at the end
+// of its scope. Children started meanwhile inherit the new value.
+class VariavelTemporaria {
+public:
+    VariavelTemporaria(const wchar_t* nome, const std::optional<std::wstring>& valor) : nome_(nome) {
+        std::wstring antigo(32768, L'\0');
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableW(nome, antigo.data(), static_cast<DWORD>(antigo.size()));
+        if (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND)
+            antigo_ = antigo.substr(0, n);
+        SetEnvironmentVariableW(nome, valor ? valor->c_str() : nullptr);
+    }
+    ~VariavelTemporaria() { SetEnvironmentVariableW(nome_.c_str(), antigo_ ? antigo_->c_str() : nullptr); }
+    VariavelTemporaria(const VariavelTemporaria&) = delete;
+    VariavelTemporaria& operator=(const VariavelTemporaria&) = delete;
+
+private:
+    std::wstring nome_;
+    std::optional<std::wstring> antigo_;
+};
+
+// True under Wine, whose ntdll exports its own version function. Where Wine and Windows behave
+// differently, a test states each outcome for its own system.
+inline bool sob_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A path of the Linux host (the build tree, the test portal's files) as Wine sees it: on drive Z:.
+inline fs::path do_host(const std::string& caminho_unix) {
+    std::wstring caminho = L"Z:" + fs::path(caminho_unix).wstring();
+    for (auto& c : caminho)
+        if (c == L'/')
+            c = L'\\';
+    return caminho;
 }
 
 } // namespace apoio

@@ -43,11 +43,14 @@ TEST(InstaladorWin32, TrocaComUmaPastaEmUso) {
     ASSERT_NE(aberto, INVALID_HANDLE_VALUE);
     const bool trocou =
         instalador::colocar_cliente(*tmp / "ArcaneMP.novo", *tmp / "ArcaneMP", *tmp / "ArcaneMP.antigo");
-    if (trocou) {
-        // Wine lets a folder holding an open file be renamed: the new client is then in place.
+    if (apoio::sob_wine()) {
+        // Wine lets a folder holding an open file be renamed: the new client is then in place. (A folder
+        // whose program runs is refused there too, see instalacao_arcanemp_test.)
+        EXPECT_TRUE(trocou);
         EXPECT_EQ(ler(*tmp / "ArcaneMP" / "ArcaneMPLauncher.exe"), "novo");
     } else {
         // Windows does not: the old client stays whole and nothing is left aside.
+        EXPECT_FALSE(trocou);
         EXPECT_EQ(ler(*tmp / "ArcaneMP" / "ArcaneMPLauncher.exe"), "velho");
         EXPECT_FALSE(fs::exists(*tmp / "ArcaneMP.antigo"));
     }
