@@ -8,13 +8,19 @@
 ;   SAIDA                 the package file to write
 ;   ICONE                 the icon of the package and of its uninstaller (desktop/icons/icon.ico)
 ;   WEBVIEW2_URL          optional: where Microsoft's WebView2 Evergreen bootstrapper is downloaded (https)
+;   ALVO                  optional: the NSIS target, x86-unicode unless given (the package the launcher
+;                         ships); the Windows tests also make an amd64-unicode twin, which runs where 32-bit
+;                         programs cannot
 ;
 ; Switches: /S silent, /P passive, /NS no new shortcuts, /UPDATE update mode, /R start the launcher when
 ; done (silent or passive), /ARGS arguments of that start, /D= install folder (last). The uninstaller also
 ; takes /UPDATE and /DELETEAPPDATA. Exit codes: 0 installed, 1 cancelled, 2 stopped by the installer.
 
 Unicode true
-Target x86-unicode
+!ifndef ALVO
+  !define ALVO x86-unicode
+!endif
+Target ${ALVO}
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
@@ -40,7 +46,7 @@ ManifestDPIAware true
 !define CHAVE_ARCANEMP "Software\Classes\arcanemp"
 !define DADOS_LAUNCHER "OrvelRP"
 
-!addplugindir /x86-unicode "${PLUGINS}"
+!addplugindir /${ALVO} "${PLUGINS}"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
