@@ -197,6 +197,7 @@ protected:
     apoio::PastaTemporaria raiz{"orvel-pacote"};
     std::map<std::wstring, std::optional<std::wstring>> pastas_antes;
     std::optional<std::wstring> local_antes;
+    bool preparado = false;
 
     fs::path desktop() const { return *raiz / "Desktop"; }
     fs::path programas() const { return *raiz / "Programas"; }
@@ -217,6 +218,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(pacote())) << pacote();
+        if (!apoio::programa_inicia(pacote()))
+            GTEST_SKIP() << "this machine cannot start the 32-bit package " << pacote()
+                         << " (no 32-bit code runs here); its 64-bit twin is tested instead";
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& p : {desktop(), programas(), local(), roaming()})
             fs::create_directories(p);
@@ -241,9 +245,12 @@ protected:
         SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winemenubuilder.exe=d;mscoree,mshtml=");
         por_texto(cliente_webview2, L"pv", L"120.0.2210.91");
         limpar_registro();
+        preparado = true;
     }
 
     void TearDown() override {
+        if (!preparado)
+            return; // skipped before anything was changed
         limpar_registro();
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate");
         for (const auto& [nome, valor] : pastas_antes) {

@@ -49,6 +49,23 @@ inline std::wstring largo(const std::string& t) {
     return w;
 }
 
+// Whether this system can start the program at all: it is created suspended and ended at once. A 32-bit
+// program cannot start where the kernel runs no 32-bit code (Wine's 32-bit loader then fails to start).
+inline bool programa_inicia(const fs::path& programa) {
+    std::wstring linha = L"\"" + programa.wstring() + L"\"";
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof(inicio);
+    PROCESS_INFORMATION processo{};
+    if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                        nullptr, nullptr, &inicio, &processo))
+        return false;
+    TerminateProcess(processo.hProcess, 0);
+    WaitForSingleObject(processo.hProcess, 10'000);
+    CloseHandle(processo.hThread);
+    CloseHandle(processo.hProcess);
+    return true;
+}
+
 // Waits for a file written by another process; the limit is only a safety net against a hang.
 inline bool aguardar_arquivo(const fs::path& p) {
     for (int i = 0; i < 1500; ++i) {

@@ -43,6 +43,9 @@ std::map<std::wstring, std::wstring> respostas(const fs::path& arquivo) {
 TEST(PluginPacote, DownloadSoHttpsProgramaSoAssinadoEOperacoesDeTexto) {
     const auto sonda = do_build("desktop/nsis/sonda-plugin.exe");
     ASSERT_TRUE(fs::exists(sonda)) << sonda;
+    if (!apoio::programa_inicia(sonda))
+        GTEST_SKIP() << "this machine cannot start the 32-bit NSIS program " << sonda
+                     << " (no 32-bit code runs here)";
     apoio::PastaTemporaria pasta("orvel-plugin");
     const auto resultado = *pasta / "resultado.txt";
     const auto marca = *pasta / "rodou.txt";
