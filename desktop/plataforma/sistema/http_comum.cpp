@@ -32,4 +32,18 @@ std::optional<std::pair<std::string, std::string>> campo_de_cabecalho(std::strin
     return std::pair{aparado(linha.substr(0, dois_pontos)), aparado(linha.substr(dois_pontos + 1))};
 }
 
+CabecalhosHttp campos_do_cabecalho(std::string_view cabecalho) {
+    CabecalhosHttp lista;
+    size_t inicio = cabecalho.find('\n'); // skip the status line
+    while (inicio != std::string_view::npos && inicio + 1 < cabecalho.size()) {
+        size_t fim = cabecalho.find('\n', inicio + 1);
+        std::string_view linha = cabecalho.substr(
+            inicio + 1, (fim == std::string_view::npos ? cabecalho.size() : fim) - inicio - 1);
+        if (auto campo = campo_de_cabecalho(linha))
+            lista.push_back(std::move(*campo));
+        inicio = fim;
+    }
+    return lista;
+}
+
 } // namespace sistema::http_comum

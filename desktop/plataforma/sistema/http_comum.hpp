@@ -1,5 +1,5 @@
 // The parts of the HTTP clients that do not depend on the system's HTTP library: which answers are
-// redirects, which redirect hops may be followed, and how a header line splits into name and value.
+// redirects, which redirect hops may be followed, and how header lines split into names and values.
 #pragma once
 
 #include "sistema/http.hpp"
@@ -24,5 +24,9 @@ std::string aparado(std::string_view texto);
 
 // A "name: value" header line as its trimmed name and value; nothing when the line has no colon.
 std::optional<std::pair<std::string, std::string>> campo_de_cabecalho(std::string_view linha);
+
+// The fields of an answer's whole head as one text (the status line first, then one field per line, lines
+// ended by "\n" or "\r\n"), in their order; lines without a colon are skipped.
+CabecalhosHttp campos_do_cabecalho(std::string_view cabecalho);
 
 } // namespace sistema::http_comum

@@ -126,21 +126,10 @@ std::optional<std::wstring> cabecalho(HINTERNET pedido, DWORD qual) {
 }
 
 CabecalhosHttp cabecalhos_da_resposta(HINTERNET pedido) {
-    CabecalhosHttp lista;
     auto brutos = cabecalho(pedido, WINHTTP_QUERY_RAW_HEADERS_CRLF);
     if (!brutos)
-        return lista;
-    std::string texto = estreito_substituindo(*brutos);
-    size_t inicio = texto.find('\n'); // skip the status line
-    while (inicio != std::string::npos && inicio + 1 < texto.size()) {
-        size_t fim = texto.find('\n', inicio + 1);
-        std::string_view linha(texto.data() + inicio + 1,
-                               (fim == std::string::npos ? texto.size() : fim) - inicio - 1);
-        if (auto campo = http_comum::campo_de_cabecalho(linha))
-            lista.push_back(std::move(*campo));
-        inicio = fim;
-    }
-    return lista;
+        return {};
+    return http_comum::campos_do_cabecalho(estreito_substituindo(*brutos));
 }
 
 // Certificates from a PEM file (tests trust the test portal's certificate this way).
