@@ -1,5 +1,5 @@
 // The single-instance hand-over payload and the text conversions that feed it.
-#include "casca/guarda_instancia.hpp"
+#include "casca/entrega_instancia.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,14 @@ TEST(EntregaInstancia, IdaEVolta) {
         EXPECT_EQ(lida.argumentos, entrega.argumentos);
     }
     EXPECT_EQ(casca::montar_entrega({"/d", {"a", "b"}}), std::string("/d\0a\0b", 6));
+}
+
+TEST(EntregaInstancia, PartesMalFormadasChegamComoUtf8) {
+    // Another process may send any bytes; the record holds UTF-8 all the same.
+    const std::string fffd = "\xEF\xBF\xBD";
+    const auto lida = casca::ler_entrega(std::string("/d\xFF\0a\xC3\0\xE2\x9C", 9));
+    EXPECT_EQ(lida.diretorio, "/d" + fffd);
+    EXPECT_EQ(lida.argumentos, (std::vector<std::string>{"a" + fffd, fffd}));
 }
 
 TEST(EntregaInstancia, TextoInvalidoViraSubstituto) {

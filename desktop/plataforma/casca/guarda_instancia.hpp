@@ -8,6 +8,7 @@
 #pragma once
 
 #include "casca/aplicacao.hpp"
+#include "casca/entrega_instancia.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -23,20 +24,6 @@ inline constexpr std::uintptr_t identificador_entrega = 1543;
 inline constexpr int buscas_da_guarda = 40;
 inline constexpr int intervalo_busca_ms = 25;
 inline constexpr int espera_entrega_ms = 10000;
-
-struct Entrega {
-    std::string diretorio;               // the second start's working directory ("" when unreadable)
-    std::vector<std::string> argumentos; // its command line, the program path first
-};
-
-// The hand-over payload: the directory, then for each argument one zero byte and the argument, all UTF-8.
-std::string montar_entrega(const Entrega& entrega);
-Entrega ler_entrega(std::string_view dados);
-
-// Text as UTF-8 with every ill-formed sequence replaced by U+FFFD.
-std::string utf8_com_substituicao(std::string_view bytes);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16_para_utf8(std::u16string_view texto);
 
 // Called on the UI thread of the first instance with the second start's arguments and directory.
 using AoSegundoInicio =

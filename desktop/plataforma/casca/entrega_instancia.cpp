@@ -1,4 +1,4 @@
-#include "casca/guarda_instancia.hpp"
+#include "casca/entrega_instancia.hpp"
 
 namespace casca {
 
@@ -109,12 +109,12 @@ std::string montar_entrega(const Entrega& entrega) {
 Entrega ler_entrega(std::string_view dados) {
     Entrega entrega;
     std::size_t fim = dados.find('\0');
-    entrega.diretorio = std::string(dados.substr(0, fim));
+    entrega.diretorio = utf8_com_substituicao(dados.substr(0, fim));
     while (fim != std::string_view::npos) {
         const std::size_t inicio = fim + 1;
         fim = dados.find('\0', inicio);
-        entrega.argumentos.emplace_back(
-            dados.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio));
+        entrega.argumentos.push_back(
+            utf8_com_substituicao(dados.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio)));
     }
     return entrega;
 }
