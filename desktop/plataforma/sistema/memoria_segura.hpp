@@ -10,7 +10,7 @@ namespace sistema {
 void zerar_memoria(void* dados, std::size_t bytes);
 
 // Overwrites the whole buffer (up to its capacity) with zeros, then empties it.
-template <class C> void zerar(std::basic_string<C>& texto) {
+template <class C, class T, class A> void zerar(std::basic_string<C, T, A>& texto) {
     texto.resize(texto.capacity());
     zerar_memoria(texto.data(), texto.size() * sizeof(C));
     texto.clear();

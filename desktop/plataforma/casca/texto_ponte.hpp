@@ -1,0 +1,79 @@
+// The bridge's texts: every buffer that carries a page call or its answer, where the sign-in token travels,
+// and the one wipe they all go through.
+//
+// The token's way through the bridge, and the buffers on it:
+//   token_gravar: the page's message (the GTK back-end gets it as the UTF-8 copy that jsc_value_to_string
+//     makes; the Win32 back-end as the web message's UTF-16 text, made UTF-8 by utf8_da_ponte) ->
+//     Ponte::receber -> ler_json_ponte's tree (JsonPonte), in Mensagem and then in Chamada::argumentos ->
+//     Chamada::argumento_texto -> token::Segredo -> the credential store.
+//   token_ler: the credential store -> token::Segredo -> the answer's JSON value -> the Respondedor's JSON
+//     text (TextoPonte) -> envelope_resposta (TextoPonte) -> the back-end (GTK: the reply's JavaScript
+//     string; Win32: the UTF-16 text from utf16_da_ponte, handed to the web view).
+//
+// Each buffer the shell allocates on that way is a TextoPonte, TextoPonte16 or JsonPonte. Their allocator
+// gives every block back through devolver_limpo, which first overwrites it with zeros by
+// sistema::zerar_memoria, the credential store's own wipe; the old block a string leaves behind when it grows
+// goes the same way. A text that the system allocated for the shell (the GTK message's UTF-8 copy, the web
+// message text of WebView2) is wiped by limpar_texto_do_sistema before the back-end releases it with the
+// system's own function. The strings the web engine keeps inside the page are the engine's.
+#pragma once
+
+#include "sistema/memoria_segura.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace casca {
+
+// Overwrites `bytes` bytes at `dados` with zeros, then releases the block (one that ::operator new gave).
+void devolver_limpo(void* dados, std::size_t bytes) noexcept;
+
+// An allocator whose blocks are wiped before they are released.
+template <class T> class AlocadorLimpo {
+public:
+    using value_type = T;
+
+    AlocadorLimpo() noexcept = default;
+    template <class U> AlocadorLimpo(const AlocadorLimpo<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* bloco, std::size_t n) noexcept { devolver_limpo(bloco, n * sizeof(T)); }
+
+    template <class U> bool operator==(const AlocadorLimpo<U>&) const noexcept { return true; }
+};
+
+using TextoPonte = std::basic_string<char, std::char_traits<char>, AlocadorLimpo<char>>;
+using TextoPonte16 = std::basic_string<char16_t, std::char_traits<char16_t>, AlocadorLimpo<char16_t>>;
+// A JSON value whose strings, arrays and objects all live in wiped blocks.
+using JsonPonte = nlohmann::basic_json<std::map, std::vector, TextoPonte, bool, std::int64_t, std::uint64_t,
+                                       double, AlocadorLimpo>;
+
+// Wipes a NUL-terminated text that the system allocated; the caller then releases it with the system's
+// function (g_free, CoTaskMemFree).
+template <class C> void limpar_texto_do_sistema(C* texto) noexcept {
+    if (texto)
+        sistema::zerar_memoria(texto, std::char_traits<C>::length(texto) * sizeof(C));
+}
+
+// UTF-16 to UTF-8 (an unpaired surrogate becomes U+FFFD): a web message's text as the bridge reads it.
+TextoPonte utf8_da_ponte(std::u16string_view texto);
+// UTF-8 to UTF-16 (an ill-formed sequence becomes U+FFFD): an answer's envelope as a web view takes it.
+TextoPonte16 utf16_da_ponte(std::string_view texto);
+
+// The compact JSON text of a value (invalid UTF-8 in its strings becomes U+FFFD). The serializer's own
+// buffer is wiped too.
+TextoPonte texto_json(const nlohmann::json& valor);
+TextoPonte texto_json(const nlohmann::ordered_json& valor);
+
+} // namespace casca
