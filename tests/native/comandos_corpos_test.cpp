@@ -22,8 +22,8 @@ std::optional<Resposta> chamar(const std::string& comando,
     auto promessa = std::make_shared<std::promise<Resposta>>();
     auto futuro = promessa->get_future();
     casca::Chamada chamada{comando, std::move(argumentos), std::make_shared<casca::EstadoGerenciado>(),
-                           casca::Respondedor([promessa](bool sucesso, std::string json) {
-                               promessa->set_value({sucesso, std::move(json)});
+                           casca::Respondedor([promessa](bool sucesso, casca::TextoPonte json) {
+                               promessa->set_value({sucesso, std::string(json)});
                            })};
     if (!comandos::despachar_comando(chamada))
         return std::nullopt;

@@ -34,8 +34,8 @@ protected:
                                    nlohmann::json argumentos = nlohmann::json::object()) {
         auto resposta = std::make_shared<Resposta>();
         casca::Chamada chamada{comando, std::move(argumentos), estado,
-                               casca::Respondedor([resposta](bool sucesso, std::string json) {
-                                   *resposta = {true, sucesso, std::move(json)};
+                               casca::Respondedor([resposta](bool sucesso, casca::TextoPonte json) {
+                                   *resposta = {true, sucesso, std::string(json)};
                                })};
         const bool conhecido = comandos::despachar_comando(chamada);
         if (!conhecido) {

@@ -183,9 +183,9 @@ inline casca::Chamada chamada(std::string comando, nlohmann::json argumentos, Re
     casca::Chamada nova;
     nova.comando = std::move(comando);
     nova.argumentos = std::move(argumentos);
-    nova.respondedor = casca::Respondedor([&resposta](bool sucesso, std::string json) {
+    nova.respondedor = casca::Respondedor([&resposta](bool sucesso, casca::TextoPonte json) {
         resposta.sucesso = sucesso;
-        resposta.json = std::move(json);
+        resposta.json = std::string(json);
     });
     return nova;
 }

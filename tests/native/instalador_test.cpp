@@ -768,9 +768,9 @@ TEST(ComandoInstalar, TarefaQueRespondeDepois) {
         };
         auto resposta = std::make_shared<Resposta>();
         casca::Chamada chamada{"instalar_arcanemp", json::object(), gerenciado,
-                               casca::Respondedor([resposta](bool sucesso, std::string texto) {
+                               casca::Respondedor([resposta](bool sucesso, casca::TextoPonte texto) {
                                    std::lock_guard trava(resposta->trava);
-                                   resposta->json = (sucesso ? "" : "rejeitado: ") + texto;
+                                   resposta->json = (sucesso ? "" : "rejeitado: ") + std::string(texto);
                                    resposta->sinal.notify_all();
                                })};
         EXPECT_TRUE(comandos::despachar_comando(chamada));

@@ -242,8 +242,8 @@ protected:
             .comando = comando,
             .argumentos = nlohmann::json::object(),
             .estado = gerenciado,
-            .respondedor = casca::Respondedor([resposta](bool sucesso, std::string json) {
-                resposta->promessa.set_value({sucesso, json});
+            .respondedor = casca::Respondedor([resposta](bool sucesso, casca::TextoPonte json) {
+                resposta->promessa.set_value({sucesso, std::string(json)});
             }),
         };
         const bool conhecido = setup::despachar_comando_instalador(chamada);

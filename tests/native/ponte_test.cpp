@@ -15,10 +15,10 @@ struct Resposta {
 };
 
 casca::Respondedor respondedor_para(Resposta& resposta) {
-    return casca::Respondedor([&resposta](bool sucesso, std::string json) {
+    return casca::Respondedor([&resposta](bool sucesso, casca::TextoPonte json) {
         ++resposta.vezes;
         resposta.sucesso = sucesso;
-        resposta.json = std::move(json);
+        resposta.json = std::string(json);
     });
 }
 

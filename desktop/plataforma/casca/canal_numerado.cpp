@@ -44,9 +44,11 @@ std::optional<PedidoNumerado> ler_pedido_numerado(std::string_view texto) {
     return PedidoNumerado{numero, texto.substr(espaco + 1)};
 }
 
-std::string resposta_numerada(std::uint64_t numero, std::string_view envelope) {
-    std::string texto = std::to_string(numero);
-    texto += ' ';
+TextoPonte resposta_numerada(std::uint64_t numero, std::string_view envelope) {
+    const std::string prefixo = std::to_string(numero) + ' ';
+    TextoPonte texto;
+    texto.reserve(prefixo.size() + envelope.size());
+    texto += prefixo;
     texto += envelope;
     return texto;
 }

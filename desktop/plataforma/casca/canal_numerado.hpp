@@ -8,6 +8,8 @@
 // n is a decimal number of 1 to 15 digits that the page counts up from 1 for each document.
 #pragma once
 
+#include "casca/texto_ponte.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ struct PedidoNumerado {
 // Nothing when the text does not start with such a number and one blank.
 std::optional<PedidoNumerado> ler_pedido_numerado(std::string_view texto);
 
-std::string resposta_numerada(std::uint64_t numero, std::string_view envelope);
+TextoPonte resposta_numerada(std::uint64_t numero, std::string_view envelope);
 
 // The `enviar` expression of script_objeto_global over `canal`, a JavaScript expression giving the object
 // with postMessage and the "message" event (for WebView2: window.chrome.webview).

@@ -11,29 +11,30 @@ Respondedor::~Respondedor() {
 
 void Respondedor::resolver(const nlohmann::json& valor) {
     if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(true, valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        entrega(true, texto_json(valor));
 }
 
 void Respondedor::resolver_registro(const nlohmann::ordered_json& registro) {
     if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(true, registro.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        entrega(true, texto_json(registro));
 }
 
 void Respondedor::rejeitar(std::string_view mensagem) {
     if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(false, nlohmann::json(std::string(mensagem))
-                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        entrega(false, texto_json(nlohmann::json(std::string(mensagem))));
 }
 
 std::optional<std::string> Chamada::argumento_texto(std::string_view chave) {
     const std::string nome(chave);
     std::string motivo;
-    if (!argumentos.is_object() || !argumentos.contains(nome)) {
+    const auto valor = argumentos.is_object() ? argumentos.find(TextoPonte(chave)) : argumentos.end();
+    if (valor == argumentos.end()) {
         motivo = "command " + comando + " missing required key " + nome;
-    } else if (const auto& valor = argumentos[nome]; !valor.is_string()) {
-        motivo = std::string("invalid type: ") + valor.type_name() + ", expected a string";
+    } else if (!valor->is_string()) {
+        motivo = std::string("invalid type: ") + valor->type_name() + ", expected a string";
     } else {
-        return valor.get<std::string>();
+        const auto& texto = valor->get_ref<const TextoPonte&>();
+        return std::string(texto.data(), texto.size());
     }
     respondedor.rejeitar("invalid args `" + nome + "` for command `" + comando + "`: " + motivo);
     return std::nullopt;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "casca/estado_gerenciado.hpp"
+#include "casca/texto_ponte.hpp"
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@ namespace casca {
 class Respondedor {
 public:
     // `sucesso`, then the compact JSON text of the value (success) or of the message string (rejection).
-    using Entrega = std::function<void(bool sucesso, std::string json)>;
+    using Entrega = std::function<void(bool sucesso, TextoPonte json)>;
 
     Respondedor() = default;
     explicit Respondedor(Entrega entrega);
@@ -37,7 +38,7 @@ private:
 
 struct Chamada {
     std::string comando;
-    nlohmann::json argumentos; // the JSON object of named arguments
+    JsonPonte argumentos; // the JSON object of named arguments
     std::shared_ptr<const EstadoGerenciado> estado;
     Respondedor respondedor;
 

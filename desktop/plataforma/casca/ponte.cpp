@@ -1,22 +1,28 @@
 #include "casca/ponte.hpp"
 
+#include "casca/json_ponte.hpp"
+
 namespace casca {
 
 std::optional<Mensagem> ler_mensagem(std::string_view texto) {
-    auto documento = nlohmann::json::parse(texto, nullptr, false);
-    if (documento.is_discarded() || !documento.is_object())
+    auto documento = ler_json_ponte(texto);
+    if (!documento || !documento->is_object())
         return std::nullopt;
-    auto comando = documento.find("comando");
-    if (comando == documento.end() || !comando->is_string())
+    auto comando = documento->find("comando");
+    if (comando == documento->end() || !comando->is_string())
         return std::nullopt;
-    Mensagem mensagem{comando->get<std::string>(), nlohmann::json::object()};
-    if (auto argumentos = documento.find("argumentos"); argumentos != documento.end())
+    const auto& nome = comando->get_ref<const TextoPonte&>();
+    Mensagem mensagem{std::string(nome.data(), nome.size()), JsonPonte::object()};
+    if (auto argumentos = documento->find("argumentos"); argumentos != documento->end())
         mensagem.argumentos = std::move(*argumentos);
     return mensagem;
 }
 
-std::string envelope_resposta(bool sucesso, std::string_view json) {
-    std::string texto = sucesso ? R"({"ok":true,"valor":)" : R"({"ok":false,"valor":)";
+TextoPonte envelope_resposta(bool sucesso, std::string_view json) {
+    std::string_view inicio = sucesso ? R"({"ok":true,"valor":)" : R"({"ok":false,"valor":)";
+    TextoPonte texto;
+    texto.reserve(inicio.size() + json.size() + 1);
+    texto += inicio;
     texto += json;
     texto += '}';
     return texto;

@@ -6,6 +6,7 @@
 #include "casca/estado_gerenciado.hpp"
 #include "casca/janela.hpp"
 #include "casca/permissoes.hpp"
+#include "casca/texto_ponte.hpp"
 
 #include <memory>
 #include <optional>
@@ -22,14 +23,14 @@ inline constexpr std::string_view operacao_arrastar = "plugin:window|start_dragg
 // A page's message: {"comando": "...", "argumentos": {...}}; `argumentos` may be missing (an empty object).
 struct Mensagem {
     std::string comando;
-    nlohmann::json argumentos;
+    JsonPonte argumentos;
 };
 
 // Nothing when the text is not such a message.
 std::optional<Mensagem> ler_mensagem(std::string_view texto);
 
 // The text a backend sends back to the page's command function: {"ok":true|false,"valor":<json>}.
-std::string envelope_resposta(bool sucesso, std::string_view json);
+TextoPonte envelope_resposta(bool sucesso, std::string_view json);
 
 struct Ponte {
     const Permissoes& permissoes;

@@ -3,19 +3,22 @@
 //
 // The token's way through the bridge, and the buffers on it:
 //   token_gravar: the page's message (the GTK back-end gets it as the UTF-8 copy that jsc_value_to_string
-//     makes; the Win32 back-end as the web message's UTF-16 text, made UTF-8 by utf8_da_ponte) ->
-//     Ponte::receber -> ler_json_ponte's tree (JsonPonte), in Mensagem and then in Chamada::argumentos ->
-//     Chamada::argumento_texto -> token::Segredo -> the credential store.
+//     makes; the Win32 back-end as the web message's UTF-16 text in a win32::TextoCom, made UTF-8 by
+//     utf8_da_ponte, the channel's number in front) -> Ponte::receber -> ler_json_ponte's tree (JsonPonte),
+//     in Mensagem and then in Chamada::argumentos -> Chamada::argumento_texto -> token::Segredo -> the
+//     credential store.
 //   token_ler: the credential store -> token::Segredo -> the answer's JSON value -> the Respondedor's JSON
 //     text (TextoPonte) -> envelope_resposta (TextoPonte) -> the back-end (GTK: the reply's JavaScript
-//     string; Win32: the UTF-16 text from utf16_da_ponte, handed to the web view).
+//     string; Win32: resposta_numerada (TextoPonte), then the UTF-16 text from utf16_da_ponte handed to
+//     PostWebMessageAsString).
 //
 // Each buffer the shell allocates on that way is a TextoPonte, TextoPonte16 or JsonPonte. Their allocator
 // gives every block back through devolver_limpo, which first overwrites it with zeros by
 // sistema::zerar_memoria, the credential store's own wipe; the old block a string leaves behind when it grows
 // goes the same way. A text that the system allocated for the shell (the GTK message's UTF-8 copy, the web
-// message text of WebView2) is wiped by limpar_texto_do_sistema before the back-end releases it with the
-// system's own function. The strings the web engine keeps inside the page are the engine's.
+// message text of WebView2 in a win32::TextoCom) is wiped by limpar_texto_do_sistema before the back-end
+// releases it with the system's own function. No text of this way is ever copied into a std::string or
+// std::wstring. The strings the web engine keeps inside the page are the engine's.
 #pragma once
 
 #include "sistema/memoria_segura.hpp"

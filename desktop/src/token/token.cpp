@@ -73,7 +73,7 @@ void responder_gravar(casca::Chamada& chamada, const sistema::Cofre& cofre) {
     auto argumento = chamada.argumento_texto("token");
     if (auto membro = chamada.argumentos.find("token");
         membro != chamada.argumentos.end() && membro->is_string())
-        sistema::zerar(membro->get_ref<std::string&>());
+        sistema::zerar(membro->get_ref<casca::TextoPonte&>());
     if (!argumento)
         return; // rejected by the shell's argument reader; nothing was stored
     const segredo::Segredo token(std::move(*argumento));

@@ -3,8 +3,10 @@
 #include "casca/gtk/aplicacao_gtk.hpp"
 #include "casca/objeto_global.hpp"
 #include "casca/ponte.hpp"
+#include "casca/texto_ponte.hpp"
 
 #include <cmath>
+#include <memory>
 
 namespace casca::gtk {
 
@@ -28,7 +30,7 @@ public:
     RespostaPendente(const RespostaPendente&) = delete;
     RespostaPendente& operator=(const RespostaPendente&) = delete;
 
-    void entregar(const std::string& texto) {
+    void entregar(const TextoPonte& texto) {
         JSCValue* valor = jsc_value_new_string(contexto_, texto.c_str());
         webkit_script_message_reply_return_value(resposta_, valor);
         g_object_unref(valor);
@@ -339,7 +341,7 @@ gboolean JanelaGtk::ao_receber(WebKitUserContentManager*, JSCValue* valor, WebKi
                                gpointer dados) {
     auto* janela = static_cast<JanelaGtk*>(dados);
     auto pendente = std::make_shared<RespostaPendente>(resposta, jsc_value_get_context(valor));
-    Respondedor respondedor([pendente](bool sucesso, std::string json) mutable {
+    Respondedor respondedor([pendente](bool sucesso, TextoPonte json) mutable {
         // The last reference is released on the UI thread, where the WebKit objects live.
         na_thread_da_interface([pendente = std::move(pendente), texto = envelope_resposta(sucesso, json)] {
             pendente->entregar(texto);
@@ -349,10 +351,16 @@ gboolean JanelaGtk::ao_receber(WebKitUserContentManager*, JSCValue* valor, WebKi
         respondedor.rejeitar("invalid command message");
         return TRUE;
     }
-    char* texto = jsc_value_to_string(valor);
-    const std::string mensagem = texto ? texto : "";
-    g_free(texto);
-    janela->aplicacao_.mensagem_da_pagina(*janela, janela->origem_local_, mensagem, std::move(respondedor));
+    // The message is read where JavaScriptCore put its UTF-8 copy, and that copy is wiped before it goes.
+    struct Limpa {
+        void operator()(char* texto) const {
+            limpar_texto_do_sistema(texto);
+            g_free(texto);
+        }
+    };
+    const std::unique_ptr<char, Limpa> texto(jsc_value_to_string(valor));
+    janela->aplicacao_.mensagem_da_pagina(*janela, janela->origem_local_, texto ? texto.get() : "",
+                                          std::move(respondedor));
     return TRUE;
 }
 

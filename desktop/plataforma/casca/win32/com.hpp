@@ -2,6 +2,8 @@
 // object of our own (ObjetoCom) and handler objects that call a function (retorno).
 #pragma once
 
+#include "casca/texto_ponte.hpp"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -80,15 +82,21 @@ public:
     TextoCom() = default;
     TextoCom(const TextoCom&) = delete;
     TextoCom& operator=(const TextoCom&) = delete;
-    ~TextoCom() { CoTaskMemFree(p_); }
+    ~TextoCom() { soltar(); }
     LPWSTR* receber() {
-        CoTaskMemFree(std::exchange(p_, nullptr));
+        soltar();
         return &p_;
     }
     std::wstring_view vista() const { return p_ ? std::wstring_view(p_) : std::wstring_view(); }
     bool vazio() const { return !p_; }
 
 private:
+    // Wiped before it goes back: a web message's text carries the page's call (the token, for token_gravar).
+    void soltar() {
+        limpar_texto_do_sistema(p_);
+        CoTaskMemFree(std::exchange(p_, nullptr));
+    }
+
     LPWSTR p_ = nullptr;
 };
 

@@ -276,14 +276,15 @@ HRESULT VistaWebView2::ao_receber_mensagem(ICoreWebView2*,
     argumentos->get_Source(fonte.receber());
     if (FAILED(argumentos->TryGetWebMessageAsString(mensagem.receber())))
         return S_OK; // not our channel's text: nothing to answer
-    const std::string corpo = texto(mensagem);
+    // The call's text only in wiped buffers (casca/texto_ponte.hpp); `mensagem` wipes its own on release.
+    const TextoPonte corpo = utf8_da_ponte(sistema::windows::como_u16(mensagem.vista()));
     auto pedido = ler_pedido_numerado(corpo);
     auto janela = janela_.lock();
     if (!pedido || !janela)
         return S_OK;
     const std::uint64_t numero = pedido->numero;
     Respondedor respondedor([fila = aplicacao_.fila(), fraca = weak_from_this(), documento = documento_,
-                             numero](bool sucesso, std::string json) {
+                             numero](bool sucesso, TextoPonte json) {
         fila->executar(
             [fraca, documento, resposta = resposta_numerada(numero, envelope_resposta(sucesso, json))] {
                 if (auto vista = fraca.lock())
@@ -295,10 +296,11 @@ HRESULT VistaWebView2::ao_receber_mensagem(ICoreWebView2*,
     return S_OK;
 }
 
-void VistaWebView2::responder(std::uint64_t documento, const std::string& resposta) {
+void VistaWebView2::responder(std::uint64_t documento, const TextoPonte& resposta) {
     if (fechada_ || !vista_ || documento != documento_)
         return;
-    vista_->PostWebMessageAsString(largo_substituindo(resposta).c_str());
+    const TextoPonte16 largo = utf16_da_ponte(resposta);
+    vista_->PostWebMessageAsString(reinterpret_cast<const wchar_t*>(largo.c_str()));
 }
 
 } // namespace casca::win32

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "casca/aplicacao.hpp"
+#include "casca/texto_ponte.hpp"
 #include "casca/win32/janela_win32.hpp"
 #include "casca/win32/webview2.hpp"
 
@@ -38,7 +39,7 @@ private:
     HRESULT controlador_criado(HRESULT resultado, ICoreWebView2Controller* controlador);
     void preparar(); // settings, hooks, global object, then the page
     void navegar_para_pagina();
-    void responder(std::uint64_t documento, const std::string& texto);
+    void responder(std::uint64_t documento, const TextoPonte& texto);
 
     HRESULT ao_pedir_recurso(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* argumentos);
     HRESULT ao_iniciar_navegacao(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* argumentos);
