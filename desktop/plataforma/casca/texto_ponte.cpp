@@ -1,28 +1,12 @@
 #include "casca/texto_ponte.hpp"
 
+#include "casca/utf8.hpp"
+
 #include <new>
 
 namespace casca {
 
 namespace {
-
-void acrescentar_utf8(TextoPonte& saida, char32_t c) {
-    if (c < 0x80) {
-        saida += static_cast<char>(c);
-    } else if (c < 0x800) {
-        saida += static_cast<char>(0xC0 | (c >> 6));
-        saida += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        saida += static_cast<char>(0xE0 | (c >> 12));
-        saida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        saida += static_cast<char>(0xF0 | (c >> 18));
-        saida += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        saida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The scalar value of the well-formed UTF-8 sequence at the front of `texto` and its length; length 0 when
 // the front is ill-formed.
