@@ -117,6 +117,8 @@ struct Comando {
     std::string_view nome;
     Modo modo;
     void (*corpo)(casca::Chamada&);
+    // A task's answer when its body fails unexpectedly (an exception): the command's own failure word.
+    std::string_view falha = {};
 };
 
 // The launcher's commands, one line each. A name that is not here is answered by the shell with
@@ -131,32 +133,41 @@ constexpr Comando tabela[] = {
     {"token_apagar", Modo::sincrono, token_apagar},
     {"abrir_link", Modo::sincrono, abrir_link},
     {"conferir_preparo", Modo::sincrono, conferir_preparo},
-    {"instalar_arcanemp", Modo::tarefa, instalar_arcanemp},
-    {"procurar_arcanemp", Modo::tarefa, procurar_arcanemp},
-    {"sessao_arcanemp", Modo::tarefa, sessao_arcanemp},
+    {"instalar_arcanemp", Modo::tarefa, instalar_arcanemp, "erro"},
+    {"procurar_arcanemp", Modo::tarefa, procurar_arcanemp, "erro"},
+    {"sessao_arcanemp", Modo::tarefa, sessao_arcanemp, "nada"},
 };
 
 } // namespace
 
-bool despachar_comando(casca::Chamada& chamada) {
+void iniciar_comando_em_tarefa(casca::Chamada& chamada, void (*corpo)(casca::Chamada&),
+                               std::string_view falha, sistema::Tarefas& tarefas) {
+    auto movida = std::make_shared<casca::Chamada>(std::move(chamada));
+    tarefas.iniciar([movida, corpo, falha] {
+        try {
+            corpo(*movida);
+        } catch (...) {
+            // Answered only when the body had not answered yet.
+            movida->respondedor.resolver(std::string(falha));
+        }
+    });
+}
+
+bool despachar_comando(casca::Chamada& chamada, sistema::Tarefas& tarefas) {
     for (const Comando& comando : tabela) {
         if (comando.nome != chamada.comando) // whole name, byte for byte
             continue;
-        if (comando.modo == Modo::sincrono) {
+        if (comando.modo == Modo::sincrono)
             comando.corpo(chamada);
-        } else {
-            auto movida = std::make_shared<casca::Chamada>(std::move(chamada));
-            sistema::Tarefas::global().iniciar([movida, corpo = comando.corpo] {
-                try {
-                    corpo(*movida);
-                } catch (...) {
-                    movida->respondedor.rejeitar("command " + movida->comando + " failed");
-                }
-            });
-        }
+        else
+            iniciar_comando_em_tarefa(chamada, comando.corpo, comando.falha, tarefas);
         return true;
     }
     return false;
+}
+
+bool despachar_comando(casca::Chamada& chamada) {
+    return despachar_comando(chamada, sistema::Tarefas::global());
 }
 
 } // namespace comandos

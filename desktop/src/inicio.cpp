@@ -118,7 +118,7 @@ void iniciar_launcher() {
     construtor.componente(atualizacao::componente_atualizador()); // the self-updater
     construtor.gerenciar(std::make_shared<casca::Guardado<instalador::Estado>>())
         .gerenciar(std::make_shared<casca::Guardado<comandos::Atualizacao>>())
-        .comandos(comandos::despachar_comando)
+        .comandos([](casca::Chamada& chamada) { return comandos::despachar_comando(chamada); })
         .ao_iniciar(ao_iniciar);
 
     auto aplicacao =

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,49 @@ TEST(ClienteHttp, ChamadasQuePedemParar) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.falha, FalhaHttp::interrompido);
     EXPECT_EQ(r.pedacos, 1u);
+}
+
+// A callback that throws (memory running out while the body is stored, for one) stops the request like
+// one that asks to stop: the exception never passes through the system's HTTP library, and the client
+// goes on working.
+TEST(ClienteHttp, ChamadasQueLancamParamComoAsQuePedemParar) {
+    portal_teste::rotas({{"/texto", {{"corpo", std::string(100'000, 'q')}}}});
+    auto cliente = sistema::criar_cliente_http(opcoes_teste());
+    ASSERT_TRUE(cliente);
+    const std::string url = portal_teste::endereco() + "/texto";
+    for (bool no_status : {true, false}) {
+        SCOPED_TRACE(no_status ? "status callback" : "body callback");
+        std::size_t pedacos = 0;
+        bool lancou = false;
+        try {
+            auto r = cliente->obter(
+                url, {},
+                [&](const sistema::RespostaHttp&) {
+                    if (no_status)
+                        throw std::bad_alloc();
+                    return true;
+                },
+                [&](std::span<const char>) -> bool {
+                    ++pedacos;
+                    throw std::bad_alloc();
+                });
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.erro(), FalhaHttp::interrompido);
+        } catch (...) {
+            lancou = true;
+        }
+        EXPECT_FALSE(lancou);
+        EXPECT_EQ(pedacos, no_status ? 0u : 1u);
+    }
+    std::string corpo;
+    auto r = cliente->obter(
+        url, {}, [](const sistema::RespostaHttp&) { return true; },
+        [&](std::span<const char> pedaco) {
+            corpo.append(pedaco.data(), pedaco.size());
+            return true;
+        });
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(corpo.size(), 100'000u);
 }
 
 TEST(ClienteHttp, ProxyDoAmbiente) {

@@ -5,23 +5,36 @@ namespace casca {
 Respondedor::Respondedor(Entrega entrega) : entrega_(std::move(entrega)) {}
 
 Respondedor::~Respondedor() {
-    if (entrega_)
+    if (!entrega_)
+        return;
+    try {
         rejeitar("command dropped without an answer");
+    } catch (...) {
+        // Nothing more can be done for this call from a destructor.
+    }
 }
 
+// The answer's text is made before the responder is spent: when making it fails (memory), the call can
+// still be answered otherwise.
 void Respondedor::resolver(const nlohmann::json& valor) {
-    if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(true, texto_json(valor));
+    if (!entrega_)
+        return;
+    auto texto = texto_json(valor);
+    std::exchange(entrega_, nullptr)(true, std::move(texto));
 }
 
 void Respondedor::resolver_registro(const nlohmann::ordered_json& registro) {
-    if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(true, texto_json(registro));
+    if (!entrega_)
+        return;
+    auto texto = texto_json(registro);
+    std::exchange(entrega_, nullptr)(true, std::move(texto));
 }
 
 void Respondedor::rejeitar(std::string_view mensagem) {
-    if (auto entrega = std::exchange(entrega_, nullptr))
-        entrega(false, texto_json(nlohmann::json(std::string(mensagem))));
+    if (!entrega_)
+        return;
+    auto texto = texto_json(nlohmann::json(std::string(mensagem)));
+    std::exchange(entrega_, nullptr)(false, std::move(texto));
 }
 
 std::optional<std::string> Chamada::argumento_texto(std::string_view chave) {

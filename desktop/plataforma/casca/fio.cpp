@@ -1,5 +1,6 @@
 #include "casca/fio.hpp"
 
+#include <exception>
 #include <string>
 
 #ifdef _WIN32
@@ -52,9 +53,8 @@ std::string mensagem_do_sistema(int codigo) {
 }
 #endif
 
-} // namespace
-
-orvel::Vazio executar_em_fio_8mib(std::function<void()> trabalho) {
+// Starts the thread and waits for it to end.
+orvel::Vazio iniciar_e_aguardar(std::function<void()>& trabalho) {
 #ifdef _WIN32
     HANDLE fio =
         CreateThread(nullptr, pilha_8mib, rodar, &trabalho, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
@@ -76,6 +76,30 @@ orvel::Vazio executar_em_fio_8mib(std::function<void()> trabalho) {
     pthread_join(fio, nullptr);
 #endif
     return {};
+}
+
+} // namespace
+
+orvel::Vazio executar_em_fio_8mib(std::function<void()> trabalho) {
+    // The thread's entry is called by the system, from C: an exception of the work is carried back here.
+    std::exception_ptr excecao;
+    std::function<void()> protegido = [&] {
+        try {
+            trabalho();
+        } catch (...) {
+            excecao = std::current_exception();
+        }
+    };
+    auto iniciado = iniciar_e_aguardar(protegido);
+    if (!iniciado || !excecao)
+        return iniciado;
+    try {
+        std::rethrow_exception(excecao);
+    } catch (const std::exception& e) {
+        return orvel::erro("the work on the 8MiB thread failed: " + std::string(e.what()));
+    } catch (...) {
+        return orvel::erro(std::string("the work on the 8MiB thread failed"));
+    }
 }
 
 } // namespace casca

@@ -11,7 +11,8 @@ namespace casca {
 inline constexpr std::size_t pilha_8mib = 8 * 1024 * 1024;
 
 // Runs `trabalho` on a new thread with a stack of 8 MiB and waits for it to end. When the thread cannot be
-// created: "unable to create thread with 8MiB stack: " and the system's error.
+// created: "unable to create thread with 8MiB stack: " and the system's error; when the work throws, an
+// error that says so (the exception never leaves its thread).
 orvel::Vazio executar_em_fio_8mib(std::function<void()> trabalho);
 
 } // namespace casca

@@ -40,7 +40,7 @@ enum class FalhaHttp {
     sem_resposta, // resolution, connection, TLS, too many redirects, an unsafe redirect, time-out before the
                   // status
     corpo_falhou, // the connection broke or went silent during the body
-    interrompido, // a callback asked to stop
+    interrompido, // a callback asked to stop, or threw
 };
 
 class ClienteHttp {
@@ -48,7 +48,8 @@ public:
     virtual ~ClienteHttp() = default;
     // Sends a GET with `cabecalhos`. `ao_status` gets the final status (after redirects) before any body;
     // returning false stops there with `interrompido`. `ao_pedaco` gets each piece of the body; returning
-    // false stops with `interrompido`. Success means the body ended normally.
+    // false stops with `interrompido`. A callback that throws stops the request the same way: the
+    // exception never leaves `obter`. Success means the body ended normally.
     virtual orvel::Resultado<void, FalhaHttp>
     obter(std::string_view url, const CabecalhosHttp& cabecalhos,
           const std::function<bool(const RespostaHttp&)>& ao_status,

@@ -1,7 +1,13 @@
 // The asynchronous run time: a worker pool for tasks (asynchronous commands, the update task) and a
 // blocking pool for long blocking work (hashing, extraction, the shortcut, the installer run).
+//
+// Work never waits for a free thread: each pool keeps a few threads ready and starts another whenever work
+// arrives while all of them are busy, so a download that holds a thread for minutes never delays a quick
+// command queued behind it. The extra threads end after a while without work.
 #pragma once
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,16 +17,25 @@ namespace sistema {
 
 class Pool {
 public:
-    Pool(unsigned fios, const char* nome);
-    ~Pool(); // finishes the queued work, then joins every thread
+    // `fios`: the threads kept ready (at least one); `ociosidade`: how long an extra thread waits for work
+    // before it ends.
+    Pool(unsigned fios, const char* nome, std::chrono::milliseconds ociosidade = std::chrono::seconds(30));
+    ~Pool(); // finishes the queued work, then waits for every thread
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
+    // Queues the work; a thread takes it at once (a new one when every thread is busy). An exception that
+    // escapes the work ends that work only.
     void enviar(std::function<void()> trabalho);
+
+    // Threads alive now (ready, busy, or about to end).
+    unsigned fios() const;
 
 private:
     struct Dados;
-    std::unique_ptr<Dados> dados_;
+    static void rodar(const std::shared_ptr<Dados>& dados);
+    static bool novo_fio(const std::shared_ptr<Dados>& dados);
+    std::shared_ptr<Dados> dados_;
 };
 
 class Tarefas {
@@ -34,21 +49,28 @@ public:
     void iniciar(std::function<void()> tarefa) { trabalho_.enviar(std::move(tarefa)); }
     // Runs a function on the blocking pool; nobody waits for it.
     void bloqueante(std::function<void()> funcao) { bloqueantes_.enviar(std::move(funcao)); }
-    // Runs a function on the blocking pool and waits for its result (used from a task).
+    // Runs a function on the blocking pool and waits for its result (used from a task). An exception
+    // thrown by the function is thrown here, in the waiting task.
     template <class F> auto aguardar_bloqueante(F funcao) -> std::invoke_result_t<F> {
         using R = std::invoke_result_t<F>;
         auto promessa = std::make_shared<std::promise<R>>();
         auto futuro = promessa->get_future();
         bloqueantes_.enviar([promessa, funcao = std::move(funcao)]() mutable {
-            if constexpr (std::is_void_v<R>) {
-                funcao();
-                promessa->set_value();
-            } else {
-                promessa->set_value(funcao());
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    funcao();
+                    promessa->set_value();
+                } else {
+                    promessa->set_value(funcao());
+                }
+            } catch (...) {
+                promessa->set_exception(std::current_exception());
             }
         });
         return futuro.get();
     }
+
+    const Pool& trabalho() const { return trabalho_; }
 
 private:
     Pool trabalho_;

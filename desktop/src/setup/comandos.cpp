@@ -50,8 +50,8 @@ void instalar_launcher(casca::Chamada& chamada) {
         try {
             palavra = sistema::Tarefas::global().aguardar_bloqueante(
                 [estado, contexto] { return executar_instalador_embutido(*estado, *contexto); });
-        } catch (const std::future_error&) {
-            // The blocking work was dropped without a word (the run time is shutting down).
+        } catch (...) {
+            // The blocking work failed unexpectedly or was dropped (the run time is shutting down).
         }
         respondedor->resolver(palavra);
     });

@@ -32,16 +32,10 @@ std::string nome_do_pacote(std::uint32_t id_processo) {
     return "Orvel-RP-Launcher-setup-" + std::to_string(id_processo) + ".exe";
 }
 
-std::string executar_instalador_embutido(casca::Guardado<Estado>& estado, const Contexto& contexto) {
-    const bool ocupado = estado.alterar([](Estado& e) {
-        if (e.fase)
-            return true;
-        e.fase = fase_preparando;
-        return false;
-    });
-    if (ocupado)
-        return "ocupado";
+namespace {
 
+// The run once the request was accepted ("preparando" is set): the package written, run and removed.
+std::string instalar_aceito(casca::Guardado<Estado>& estado, const Contexto& contexto) {
     auto pasta = criar_pasta_privada(contexto.pasta_temporaria(), prefixo_pasta);
     if (!pasta)
         return concluir(estado, "erro");
@@ -67,6 +61,26 @@ std::string executar_instalador_embutido(casca::Guardado<Estado>& estado, const 
     if (saida && saida->codigo == 0 && contexto.localizar())
         palavra = "pronto";
     return concluir(estado, std::move(palavra));
+}
+
+} // namespace
+
+std::string executar_instalador_embutido(casca::Guardado<Estado>& estado, const Contexto& contexto) {
+    const bool ocupado = estado.alterar([](Estado& e) {
+        if (e.fase)
+            return true;
+        e.fase = fase_preparando;
+        return false;
+    });
+    if (ocupado)
+        return "ocupado";
+    try {
+        return instalar_aceito(estado, contexto);
+    } catch (...) {
+        // An unexpected failure (memory, for one) must not leave the phase set: every later request would
+        // be answered "ocupado".
+        return concluir(estado, "erro");
+    }
 }
 
 } // namespace setup

@@ -15,8 +15,13 @@ std::atomic<std::thread::id> fio_da_interface{};
 
 using Trabalho = std::function<void()>;
 
+// GLib calls every function below from C: none lets an exception through. Work that fails unexpectedly ends
+// there, and the event loop goes on.
 gboolean rodar_trabalho(gpointer dados) {
-    (*static_cast<Trabalho*>(dados))();
+    try {
+        (*static_cast<Trabalho*>(dados))();
+    } catch (...) {
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -31,7 +36,7 @@ void falhar(WebKitURISchemeRequest* pedido, const char* motivo) {
 }
 
 // Answers one request for the local origin from the asset table, with the policy on HTML pages.
-void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
+void servir_pedido(WebKitURISchemeRequest* pedido, gpointer dados) {
     const auto* aplicacao = static_cast<const AplicacaoGtk*>(dados);
     const char* uri = webkit_uri_scheme_request_get_uri(pedido);
     if (!uri || !endereco_local(uri))
@@ -61,6 +66,15 @@ void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
     g_object_unref(saida);
     g_object_unref(fluxo);
     g_bytes_unref(bytes);
+}
+
+void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
+    try {
+        servir_pedido(pedido, dados);
+    } catch (...) {
+        // Thrown before the request was finished (everything after its finish is plain C).
+        falhar(pedido, "the asset could not be served");
+    }
 }
 
 } // namespace
@@ -128,7 +142,13 @@ gboolean AplicacaoGtk::comecar(gpointer dados) {
         if (auto janela = aplicacao->criar_janela(opcoes); !janela)
             erro_fatal("failed to create the window `" + opcoes.rotulo + "`: " + janela.erro());
     }
-    aplicacao->chamar_ao_iniciar();
+    try {
+        aplicacao->chamar_ao_iniciar();
+    } catch (const std::exception& e) {
+        erro_fatal(std::string("the start-up hook failed: ") + e.what());
+    } catch (...) {
+        erro_fatal("the start-up hook failed");
+    }
     if (aplicacao->janelas_.empty() || aplicacao->saida_pedida_)
         gtk_main_quit();
     return G_SOURCE_REMOVE;

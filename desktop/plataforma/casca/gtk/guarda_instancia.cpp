@@ -186,8 +186,12 @@ private:
             if (::getsockopt(cliente.get(), SOL_SOCKET, SO_PEERCRED, &credenciais, &tamanho) != 0 ||
                 credenciais.uid != ::geteuid())
                 continue;
-            auto& conexao = guarda->conexoes_.emplace_back(Conexao{guarda, std::move(cliente), {}, 0});
-            conexao.fonte = g_unix_fd_add(conexao.fd.get(), G_IO_IN, ler, &conexao);
+            try {
+                auto& conexao = guarda->conexoes_.emplace_back(Conexao{guarda, std::move(cliente), {}, 0});
+                conexao.fonte = g_unix_fd_add(conexao.fd.get(), G_IO_IN, ler, &conexao);
+            } catch (...) {
+                break; // called from GLib: nothing is thrown through it; this sender is dropped
+            }
         }
         return G_SOURCE_CONTINUE;
     }
@@ -199,7 +203,11 @@ private:
         for (;;) {
             const ssize_t n = ::recv(fd, area, sizeof area, 0);
             if (n > 0) {
-                conexao->dados.append(area, static_cast<std::size_t>(n));
+                try {
+                    conexao->dados.append(area, static_cast<std::size_t>(n));
+                } catch (...) {
+                    return guarda->encerrar(*conexao);
+                }
                 if (conexao->dados.size() > maximo_entrega)
                     return guarda->encerrar(*conexao);
                 continue;
@@ -212,9 +220,13 @@ private:
                 return guarda->encerrar(*conexao); // the sender went away
             break;                                 // the whole payload is in
         }
-        const Entrega entrega = ler_entrega(conexao->dados);
-        if (guarda->retorno_)
-            guarda->retorno_(*guarda->aplicacao_, entrega.argumentos, entrega.diretorio);
+        try {
+            const Entrega entrega = ler_entrega(conexao->dados);
+            if (guarda->retorno_)
+                guarda->retorno_(*guarda->aplicacao_, entrega.argumentos, entrega.diretorio);
+        } catch (...) {
+            // Called from GLib: nothing is thrown through it. The hand-over is acknowledged all the same.
+        }
         const char confirmacao = 1;
         (void)::send(fd, &confirmacao, 1, MSG_NOSIGNAL);
         return guarda->encerrar(*conexao);

@@ -303,30 +303,34 @@ orvel::Resultado<Tamanho> JanelaGtk::tamanho_externo() {
                    static_cast<std::uint32_t>(std::max(0, moldura.height))};
 }
 
+// The signal handlers below are called by GLib, from C: none lets an exception through.
+
 void JanelaGtk::ao_destruir(GtkWidget*, gpointer dados) {
     auto* janela = static_cast<JanelaGtk*>(dados);
     g_signal_handlers_disconnect_by_data(janela->vista_, janela);
     janela->soltar();
-    janela->aplicacao_.janela_destruida(std::string(janela->rotulo_)); // may release `janela` later
+    try {
+        janela->aplicacao_.janela_destruida(std::string(janela->rotulo_)); // may release `janela` later
+    } catch (...) {
+    }
 }
 
 void JanelaGtk::ao_mudar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados) {
     auto* janela = static_cast<JanelaGtk*>(dados);
     const char* uri = webkit_web_view_get_uri(vista);
-    const std::string endereco = uri ? uri : "";
-    switch (evento) {
-    case WEBKIT_LOAD_STARTED:
-        janela->aplicacao_.carga_da_pagina(*janela, endereco, CargaPagina::iniciada);
-        break;
-    case WEBKIT_LOAD_COMMITTED:
+    if (evento == WEBKIT_LOAD_COMMITTED) {
         // From here the messages come from the new page.
-        janela->origem_local_ = endereco_local(endereco);
-        break;
-    case WEBKIT_LOAD_FINISHED:
-        janela->aplicacao_.carga_da_pagina(*janela, endereco, CargaPagina::concluida);
-        break;
-    default:
-        break;
+        janela->origem_local_ = uri && endereco_local(uri);
+        return;
+    }
+    if (evento != WEBKIT_LOAD_STARTED && evento != WEBKIT_LOAD_FINISHED)
+        return;
+    try {
+        janela->aplicacao_.carga_da_pagina(*janela, uri ? uri : "",
+                                           evento == WEBKIT_LOAD_STARTED ? CargaPagina::iniciada
+                                                                         : CargaPagina::concluida);
+    } catch (...) {
+        // The page-load hook failed unexpectedly: the page goes on loading without it.
     }
 }
 
@@ -339,28 +343,32 @@ gboolean JanelaGtk::ao_pressionar(GtkWidget*, GdkEventButton* evento, gpointer d
 
 gboolean JanelaGtk::ao_receber(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resposta,
                                gpointer dados) {
-    auto* janela = static_cast<JanelaGtk*>(dados);
-    auto pendente = std::make_shared<RespostaPendente>(resposta, jsc_value_get_context(valor));
-    Respondedor respondedor([pendente](bool sucesso, TextoPonte json) mutable {
-        // The last reference is released on the UI thread, where the WebKit objects live.
-        na_thread_da_interface([pendente = std::move(pendente), texto = envelope_resposta(sucesso, json)] {
-            pendente->entregar(texto);
+    try {
+        auto* janela = static_cast<JanelaGtk*>(dados);
+        auto pendente = std::make_shared<RespostaPendente>(resposta, jsc_value_get_context(valor));
+        Respondedor respondedor([pendente](bool sucesso, TextoPonte json) mutable {
+            // The last reference is released on the UI thread, where the WebKit objects live.
+            na_thread_da_interface([pendente = std::move(pendente), texto = envelope_resposta(sucesso, json)] {
+                pendente->entregar(texto);
+            });
         });
-    });
-    if (!jsc_value_is_string(valor)) {
-        respondedor.rejeitar("invalid command message");
-        return TRUE;
-    }
-    // The message is read where JavaScriptCore put its UTF-8 copy, and that copy is wiped before it goes.
-    struct Limpa {
-        void operator()(char* texto) const {
-            limpar_texto_do_sistema(texto);
-            g_free(texto);
+        if (!jsc_value_is_string(valor)) {
+            respondedor.rejeitar("invalid command message");
+            return TRUE;
         }
-    };
-    const std::unique_ptr<char, Limpa> texto(jsc_value_to_string(valor));
-    janela->aplicacao_.mensagem_da_pagina(*janela, janela->origem_local_, texto ? texto.get() : "",
-                                          std::move(respondedor));
+        // The message is read where JavaScriptCore put its UTF-8 copy, and that copy is wiped before it goes.
+        struct Limpa {
+            void operator()(char* texto) const {
+                limpar_texto_do_sistema(texto);
+                g_free(texto);
+            }
+        };
+        const std::unique_ptr<char, Limpa> texto(jsc_value_to_string(valor));
+        janela->aplicacao_.mensagem_da_pagina(*janela, janela->origem_local_, texto ? texto.get() : "",
+                                              std::move(respondedor));
+    } catch (...) {
+        // The call fails (a responder dropped unanswered rejects it); the page and the loop go on.
+    }
     return TRUE;
 }
 

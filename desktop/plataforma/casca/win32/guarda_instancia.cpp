@@ -121,10 +121,14 @@ private:
             auto* guarda = reinterpret_cast<GuardaWin32*>(GetWindowLongPtrW(janela, GWLP_USERDATA));
             const auto* copia = reinterpret_cast<const COPYDATASTRUCT*>(l);
             if (guarda && copia && copia->dwData == identificador_entrega) {
-                const Entrega entrega = ler_entrega(std::string_view(static_cast<const char*>(copia->lpData),
-                                                                     copia->lpData ? copia->cbData : 0));
-                if (guarda->retorno_)
-                    guarda->retorno_(*guarda->aplicacao_, entrega.argumentos, entrega.diretorio);
+                try {
+                    const Entrega entrega = ler_entrega(std::string_view(
+                        static_cast<const char*>(copia->lpData), copia->lpData ? copia->cbData : 0));
+                    if (guarda->retorno_)
+                        guarda->retorno_(*guarda->aplicacao_, entrega.argumentos, entrega.diretorio);
+                } catch (...) {
+                    // A window procedure is called from Windows: nothing is thrown through it.
+                }
                 return TRUE;
             }
         }

@@ -76,17 +76,26 @@ struct Salto {
     bool final_entregue = false; // the caller has the final status
     bool e_redirecionamento = false;
     std::optional<std::string> local; // the Location header of the answer being read
-    bool interrompido = false;
-    bool silencio = false; // the read time-out ran out
+    bool interrompido = false;        // a callback of the caller asked to stop, or threw
+    bool silencio = false;            // the read time-out ran out
     bool conectado = false;
     Relogio::time_point ultima_atividade = Relogio::now();
 
     void atividade() { ultima_atividade = Relogio::now(); }
 };
 
-size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
-    auto& s = *static_cast<Salto*>(usuario);
-    const size_t total = tamanho * n;
+// libcurl calls the header and body callbacks from C: nothing may be thrown through it. An exception of the
+// caller's callbacks (or of ours, memory for one) stops the transfer like a callback that asked to stop.
+template <class F> size_t sem_excecao(Salto& s, F&& funcao) {
+    try {
+        return funcao();
+    } catch (...) {
+        s.interrompido = true;
+        return 0;
+    }
+}
+
+size_t ler_cabecalho(Salto& s, char* dados, size_t total) {
     std::string_view linha(dados, total);
     s.atividade();
     s.conectado = true;
@@ -120,9 +129,12 @@ size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
     return total;
 }
 
-size_t ao_corpo(char* dados, size_t tamanho, size_t n, void* usuario) {
+size_t ao_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
     auto& s = *static_cast<Salto*>(usuario);
-    const size_t total = tamanho * n;
+    return sem_excecao(s, [&] { return ler_cabecalho(s, dados, tamanho * n); });
+}
+
+size_t ler_corpo(Salto& s, char* dados, size_t total) {
     s.atividade();
     if (s.e_redirecionamento)
         return total; // the body of a redirect is dropped
@@ -133,6 +145,11 @@ size_t ao_corpo(char* dados, size_t tamanho, size_t n, void* usuario) {
         return 0;
     }
     return total;
+}
+
+size_t ao_corpo(char* dados, size_t tamanho, size_t n, void* usuario) {
+    auto& s = *static_cast<Salto*>(usuario);
+    return sem_excecao(s, [&] { return ler_corpo(s, dados, tamanho * n); });
 }
 
 // Called often while data flows and about once a second while the connection is silent: ends the

@@ -216,6 +216,15 @@ std::optional<ProxyAmbiente> proxy_do_ambiente(bool seguro) {
     return p;
 }
 
+// A callback of the caller; one that throws counts as one that asked to stop, as on every platform.
+template <class F, class A> bool chamar_sem_excecao(const F& callback, const A& argumento) {
+    try {
+        return callback(argumento);
+    } catch (...) {
+        return false;
+    }
+}
+
 void definir_esperas(HINTERNET sessao, const OpcoesHttp& opcoes) {
     const int conexao = static_cast<int>(opcoes.conexao.count());
     const int leitura = static_cast<int>(opcoes.leitura.count());
@@ -298,7 +307,7 @@ public:
             RespostaHttp resposta;
             resposta.status = static_cast<int>(status);
             resposta.cabecalhos = cabecalhos_da_resposta(pedido.get());
-            if (!ao_status(resposta))
+            if (!chamar_sem_excecao(ao_status, resposta))
                 return orvel::erro(FalhaHttp::interrompido);
 
             std::optional<unsigned long long> esperado;
@@ -340,7 +349,7 @@ private:
             if (lidos == 0)
                 break;
             recebidos += lidos;
-            if (!ao_pedaco(std::span<const char>(buffer.data(), lidos)))
+            if (!chamar_sem_excecao(ao_pedaco, std::span<const char>(buffer.data(), lidos)))
                 return orvel::erro(FalhaHttp::interrompido);
         }
         // A body that ended before its announced length was cut off.
