@@ -381,6 +381,96 @@ TEST_F(Atualizacao, DownloadQueFalhaVoltaAoRepouso) {
     }
 }
 
+// Counts the package's body bytes that reach the self-updater.
+class ClienteContador final : public sistema::ClienteHttp {
+public:
+    explicit ClienteContador(std::shared_ptr<sistema::ClienteHttp> real) : real_(std::move(real)) {}
+    orvel::Resultado<void, sistema::FalhaHttp>
+    obter(std::string_view url, const sistema::CabecalhosHttp& cabecalhos,
+          const std::function<bool(const sistema::RespostaHttp&)>& ao_status,
+          const std::function<bool(std::span<const char>)>& ao_pedaco) override {
+        const bool pacote = url.ends_with(".exe");
+        return real_->obter(url, cabecalhos, ao_status, [&](std::span<const char> pedaco) {
+            if (pacote)
+                recebidos += pedaco.size();
+            return ao_pedaco(pedaco);
+        });
+    }
+    std::uint64_t recebidos = 0;
+
+private:
+    std::shared_ptr<sistema::ClienteHttp> real_;
+};
+
+// The package size bound, with the Content-Length declared and with a chunked body that declares nothing:
+// a package of exactly the maximum is handed over; one byte more is refused like a failed download (before
+// any of the body when the size was declared), the record back to idle with the version kept.
+TEST_F(Atualizacao, PacoteMaiorQueOMaximoERecusado) {
+    const auto assinatura = assinar(*chave_, pasta_->sub("pacote.exe"), false);
+    const std::uint64_t tamanho = pacote_->size();
+    gravar(pasta_->local / "grande.exe", "MZ" + bytes_aleatorios((3u << 20) - 2));
+    struct Caso {
+        const char* nome;
+        const char* arquivo;
+        bool sem_tamanho;
+        std::uint64_t maximo;
+        bool entregue;
+    };
+    const Caso casos[] = {
+        {"declared, at the maximum", "pacote.exe", false, tamanho, true},
+        {"undeclared, at the maximum", "pacote.exe", true, tamanho, true},
+        {"declared, one byte over", "pacote.exe", false, tamanho - 1, false},
+        {"undeclared, one byte over", "pacote.exe", true, tamanho - 1, false},
+        {"declared, far over", "grande.exe", false, 1u << 20, false},
+        {"undeclared, far over", "grande.exe", true, 1u << 20, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        nlohmann::json rota = {{"arquivo", (pasta_->local / caso.arquivo).string()}};
+        if (caso.sem_tamanho)
+            rota["semTamanho"] = true;
+        escrever_roteiro(
+            {{"rotas",
+              {{"/launcher/latest.json", {{"json", feed("0.5.0", assinatura)}}}, {"/pacote.exe", rota}}}});
+        shell_.limpar();
+        saida_ = {};
+        registro_.alterar([](auto& r) { r = {}; });
+        auto contador = std::make_shared<ClienteContador>(cliente_teste());
+        auto atualizador =
+            atualizacao::Atualizador::criar({.enderecos = {portal_tls() + "/launcher/latest.json"},
+                                             .chave_publica = chave_->configurada,
+                                             .versao_atual = "0.4.8"},
+                                            {.http = contador,
+                                             .shell = &shell_,
+                                             .pasta_temporaria = temporaria_,
+                                             .sair = [this](int codigo) { saida_.codigos.push_back(codigo); },
+                                             .tamanho_maximo = caso.maximo});
+        ASSERT_TRUE(atualizador.ok());
+
+        atualizacao::atualizar_launcher(registro_, *atualizador);
+
+        const auto r = registro_.copiar();
+        EXPECT_EQ(r.versao, "0.5.0");
+        if (caso.entregue) {
+            ASSERT_EQ(shell_.pedidos().size(), 1u);
+            EXPECT_EQ(shell_.pedidos()[0].conteudo, *pacote_);
+            EXPECT_EQ(saida_.codigos, std::vector<int>{0});
+            continue;
+        }
+        EXPECT_TRUE(shell_.pedidos().empty());
+        EXPECT_TRUE(saida_.codigos.empty());
+        EXPECT_EQ(r.fase, "");
+        EXPECT_EQ(r.baixado, 0u);
+        EXPECT_EQ(r.total, 0u);
+        const auto inteiro = std::filesystem::file_size(pasta_->local / caso.arquivo);
+        if (!caso.sem_tamanho) {
+            EXPECT_EQ(contador->recebidos, 0u) << "refused on its Content-Length, before the body";
+        } else if (inteiro > 2 * caso.maximo) {
+            EXPECT_LT(contador->recebidos, inteiro) << "the download stops once past the maximum";
+        }
+    }
+}
+
 TEST_F(Atualizacao, ShellQueRecusaDeixaOLauncherRodando) {
     escrever_roteiro(roteiro(feed("0.5.0", assinar(*chave_, pasta_->sub("pacote.exe"), false)),
                              pasta_->local / "pacote.exe"));

@@ -166,20 +166,32 @@ orvel::Resultado<std::vector<std::uint8_t>> Atualizador::baixar(const Encontrada
         return orvel::erro("the package address is not https: " + atualizacao.url);
     int status = 0;
     std::optional<std::uint64_t> total;
+    bool grande_demais = false;
     std::vector<std::uint8_t> pacote;
+    const std::uint64_t maximo = servicos_.tamanho_maximo;
     const auto resultado = servicos_.http->obter(
         atualizacao.url, {{"Accept", "application/octet-stream"}},
         [&](const sistema::RespostaHttp& resposta) {
             status = resposta.status;
             total = tamanho_declarado(resposta.cabecalhos);
+            if (sucesso_http(status) && total && *total > maximo) {
+                grande_demais = true; // refused before any of the body is taken
+                return false;
+            }
             return sucesso_http(status);
         },
         [&](std::span<const char> pedaco) {
+            if (pedaco.size() > maximo - pacote.size()) {
+                grande_demais = true;
+                return false;
+            }
             if (ao_pedaco)
                 ao_pedaco(pedaco.size(), total);
             pacote.insert(pacote.end(), pedaco.begin(), pedaco.end());
             return true;
         });
+    if (grande_demais)
+        return orvel::erro("the package is larger than " + std::to_string(maximo) + " bytes");
     if (!sucesso_http(status))
         return orvel::erro("the package download was refused (status " + std::to_string(status) + ")");
     if (!resultado)

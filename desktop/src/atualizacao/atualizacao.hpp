@@ -42,6 +42,10 @@ struct ConfiguracaoAtualizador {
 orvel::Resultado<ConfiguracaoAtualizador> ler_entrada(const nlohmann::ordered_json& entrada,
                                                       std::string versao_atual);
 
+// The largest update package accepted, in bytes: far above any launcher installer (a few MiB), and a bound
+// on the memory that the download may take, since the package is held whole until its signature is checked.
+inline constexpr std::uint64_t tamanho_maximo_pacote = std::uint64_t{512} << 20;
+
 // What the self-updater reaches the system through; tests supply their own.
 struct Servicos {
     std::shared_ptr<sistema::ClienteHttp> http; // made with OpcoesHttp::somente_https
@@ -50,6 +54,7 @@ struct Servicos {
     std::vector<std::string> argumentos;    // the launcher's own arguments after its path
     std::optional<std::filesystem::path> msiexec;
     std::function<void(int)> sair; // ends the process with this code; does not return in the program
+    std::uint64_t tamanho_maximo = tamanho_maximo_pacote; // larger packages are refused
 };
 
 // An update that the feed names: the version in its normal form, the package address and its signature.
@@ -77,6 +82,8 @@ public:
 
     // The package, asked with "Accept: application/octet-stream" and collected in memory. `ao_pedaco` gets
     // each chunk's length and the declared size before the chunk is stored; `ao_fim` runs after the last.
+    // A package larger than `Servicos::tamanho_maximo` is refused: at once when its Content-Length says so,
+    // else as soon as the chunks received pass it.
     using AoPedaco = std::function<void(std::size_t tamanho, std::optional<std::uint64_t> total)>;
     orvel::Resultado<std::vector<std::uint8_t>> baixar(const Encontrada& atualizacao,
                                                        const AoPedaco& ao_pedaco,
