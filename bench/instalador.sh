@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ArcaneMP install beside the reference tools, over the loopback with the test portal:
 #   - download throughput of baixar_pacote beside curl, on the same 1 GiB file;
-#   - calcular_sha256 beside sha256sum, on that file;
+#   - calcular_sha256 on that file (in the system's file cache) beside sha256sum and beside OpenSSL's own
+#     in-memory figure (`openssl speed -evp sha256`, its largest block), with the ratio of the two;
 #   - a whole install of a 446 MB package beside curl + sha256sum + bsdtar run one after the other;
 #   - the package bytes fetched again after a download cut at half way (must be 0).
 # Run by hand:  bench/instalador.sh [build folder, default build/linux]
@@ -71,9 +72,16 @@ rm -f "$dados/curl.bin"
 rm -f "$dados/nosso.bin"
 
 echo "== SHA-256 of 1 GiB"
+cat "$grande" >/dev/null # back in the file cache after the downloads
 inicio=$(agora); sha256sum "$grande" >/dev/null; fim=$(agora)
 echo "sha256sum:      $(mbs $((1 << 30)) "$(decorrido "$inicio" "$fim")")"
-"$programa" sha256 "$grande" | tail -n 1
+# OpenSSL's figure for its largest block (the last column, in thousands of bytes per second).
+openssl_mbs=$(openssl speed -evp sha256 -seconds 3 2>/dev/null | awk '/^sha256/ { v = $NF } END { sub(/k$/, "", v); printf "%.1f", v / 1000 }')
+echo "openssl speed -evp sha256 (in memory): $openssl_mbs MB/s"
+nosso=$("$programa" sha256 "$grande" | tail -n 1)
+echo "$nosso"
+nosso_mbs=$(sed -n 's/.*= \([0-9.]*\) MB\/s/\1/p' <<<"$nosso")
+awk -v a="$nosso_mbs" -v b="$openssl_mbs" 'BEGIN { printf "calcular_sha256 / openssl speed: %.2fx\n", a / b }'
 
 echo "== whole install of a $tamanho-byte package"
 inicio=$(agora)

@@ -1000,7 +1000,9 @@ TEST_F(BaixarPacote, ParcialQueSumiuAntesDo206NaoECriado) {
 
 TEST(CalcularSha256, ComoOSha256sumEmQualquerTamanho) {
     falsos::PastaTemporaria tmp;
-    for (std::size_t tamanho : {std::size_t{0}, std::size_t{3}, std::size_t{1} << 20,
+    // Around the pieces the file is read in (a quarter of 1 MiB) and around the whole buffer.
+    for (std::size_t tamanho : {std::size_t{0}, std::size_t{3}, (std::size_t{1} << 18) - 1,
+                                std::size_t{1} << 18, (std::size_t{1} << 18) + 1, std::size_t{1} << 20,
                                 (std::size_t{1} << 20) + 1, (std::size_t{5} << 20) + 12345}) {
         SCOPED_TRACE(tamanho);
         auto arquivo =
