@@ -1,5 +1,6 @@
 // Read-only access to text values of the Windows registry. On Linux there is no registry: every read
-// finds nothing, and tests hand in fakes.
+// finds nothing, except the current user's open command of a URL protocol, which comes from the desktop's
+// handler of that scheme (sistema/linux/esquema_xdg.hpp); tests hand in fakes.
 #pragma once
 
 #include <cstdint>
