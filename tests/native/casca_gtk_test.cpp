@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -171,6 +173,56 @@ TEST_F(CascaGtk, APaginaChamaComandosPelaPonteSobAPolitica) {
               std::make_pair(std::string("orvel://localhost/teste.html"), casca::CargaPagina::iniciada));
     EXPECT_EQ(cargas[1],
               std::make_pair(std::string("orvel://localhost/teste.html"), casca::CargaPagina::concluida));
+}
+
+// GLib calls the shell's handlers from C: work, hooks and commands that throw end there, and the page and
+// the event loop go on (the command that threw is answered with a rejection).
+TEST_F(CascaGtk, ExcecoesNaoAtravessamOLacoDeEventos) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    TabelaDeTeste tabela({{"/teste.html", R"(<!doctype html><meta charset="utf-8"><title>t</title>
+<script type="module" src="/js/teste.mjs"></script>)"},
+                          {"/js/teste.mjs", R"js(
+const casca = window.__CASCA__;
+let lancou;
+try { await casca.invoke('eco', { texto: 'lança' }); lancou = 'respondido'; } catch (erro) { lancou = erro; }
+await casca.invoke('relatar', { texto: JSON.stringify({ lancou }) });
+await casca.janelaAtual.close();
+)js"}});
+    std::string relatorio;
+    int cargas = 0;
+    casca::Construtor construtor;
+    construtor
+        .comandos([&](casca::Chamada& chamada) {
+            if (chamada.comando == "eco")
+                throw std::runtime_error("corpo que falha");
+            if (chamada.comando != "relatar")
+                return false;
+            if (auto texto = chamada.argumento_texto("texto")) {
+                relatorio = *texto;
+                chamada.respondedor.resolver(nullptr);
+            }
+            return true;
+        })
+        .ao_carregar_pagina([&](casca::Janela&, std::string_view, casca::CargaPagina) {
+            ++cargas;
+            throw std::runtime_error("gancho que falha");
+        })
+        .ao_iniciar([](casca::Aplicacao& aplicacao) {
+            rede_de_seguranca(aplicacao);
+            // Posted from another thread, so it runs later from the event loop.
+            std::thread([&aplicacao] {
+                aplicacao.na_interface([] { throw std::runtime_error("trabalho que falha"); });
+            }).join();
+        });
+    auto aplicacao = std::move(construtor).construir(contexto_de_teste(tabela, "http://127.0.0.1:9"));
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+
+    int codigo = -1;
+    EXPECT_NO_THROW(codigo = (*aplicacao)->executar());
+    EXPECT_EQ(codigo, 0) << "the page closed the only window";
+    EXPECT_EQ(relatorio, R"({"lancou":"command eco failed"})");
+    EXPECT_GE(cargas, 2);
 }
 
 TEST_F(CascaGtk, JanelaPrincipalAjustadaCentralizadaEMostrada) {
