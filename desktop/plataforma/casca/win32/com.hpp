@@ -158,8 +158,13 @@ template <class I, class F> class Retorno;
 template <class I, class... A> class Retorno<I, std::function<HRESULT(A...)>> final : public ObjetoCom<I> {
 public:
     explicit Retorno(std::function<HRESULT(A...)> funcao) : funcao_(std::move(funcao)) {}
+    // Called by the web view from its own (C) frames: an exception of ours ends here as a failure.
     HRESULT STDMETHODCALLTYPE Invoke(A... argumentos) override {
-        return funcao_ ? funcao_(argumentos...) : S_OK;
+        try {
+            return funcao_ ? funcao_(argumentos...) : S_OK;
+        } catch (...) {
+            return E_FAIL;
+        }
     }
 
 private:

@@ -80,7 +80,11 @@ void FilaInterface::drenar() {
             if (encerrada_)
                 return;
         }
-        trabalho();
+        try {
+            trabalho();
+        } catch (...) {
+            // Run from the window procedure: work that fails unexpectedly ends here, the loop goes on.
+        }
     }
 }
 

@@ -164,6 +164,20 @@ JanelaWin32::~JanelaWin32() {
         DestroyWindow(janela_);
 }
 
+namespace {
+
+// A window's event handler, called from the window procedure: nothing is thrown through Windows.
+void avisar(const std::function<void()>& evento) {
+    if (!evento)
+        return;
+    try {
+        evento();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 LRESULT CALLBACK JanelaWin32::procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l) {
     if (mensagem == WM_NCCREATE) {
         auto* criacao = reinterpret_cast<const CREATESTRUCTW*>(l);
@@ -174,16 +188,13 @@ LRESULT CALLBACK JanelaWin32::procedimento(HWND hwnd, UINT mensagem, WPARAM w, L
         return DefWindowProcW(hwnd, mensagem, w, l);
     switch (mensagem) {
     case WM_SIZE:
-        if (janela->eventos_.redimensionada)
-            janela->eventos_.redimensionada();
+        avisar(janela->eventos_.redimensionada);
         break;
     case WM_MOVE:
-        if (janela->eventos_.movida)
-            janela->eventos_.movida();
+        avisar(janela->eventos_.movida);
         break;
     case WM_SETFOCUS:
-        if (janela->eventos_.focada)
-            janela->eventos_.focada();
+        avisar(janela->eventos_.focada);
         return 0;
     case WM_DPICHANGED: {
         // The size the system suggests for the new monitor's scale keeps the logical size.
@@ -195,8 +206,7 @@ LRESULT CALLBACK JanelaWin32::procedimento(HWND hwnd, UINT mensagem, WPARAM w, L
     case WM_DESTROY: {
         auto destruida = std::move(janela->eventos_.destruida);
         janela->eventos_ = {};
-        if (destruida)
-            destruida();
+        avisar(destruida);
         janela->janela_ = nullptr;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return 0;
