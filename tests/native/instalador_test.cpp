@@ -1000,10 +1000,10 @@ TEST_F(BaixarPacote, ParcialQueSumiuAntesDo206NaoECriado) {
 
 TEST(CalcularSha256, ComoOSha256sumEmQualquerTamanho) {
     falsos::PastaTemporaria tmp;
-    // Around the pieces the file is read in (a quarter of 1 MiB) and around the whole buffer.
-    for (std::size_t tamanho : {std::size_t{0}, std::size_t{3}, (std::size_t{1} << 18) - 1,
-                                std::size_t{1} << 18, (std::size_t{1} << 18) + 1, std::size_t{1} << 20,
-                                (std::size_t{1} << 20) + 1, (std::size_t{5} << 20) + 12345}) {
+    // Around the 1 MiB pieces the file is read in and around the four of them the buffer holds.
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    for (std::size_t tamanho :
+         {std::size_t{0}, std::size_t{3}, mib - 1, mib, mib + 1, 4 * mib, 4 * mib + 1, 9 * mib + 12345}) {
         SCOPED_TRACE(tamanho);
         auto arquivo =
             tmp.arquivo("a-" + std::to_string(tamanho), aleatorio(tamanho, static_cast<unsigned>(tamanho)));
