@@ -112,11 +112,6 @@ void Pool::enviar(std::function<void()> trabalho) {
     }
 }
 
-unsigned Pool::fios() const {
-    std::lock_guard trava(dados_->trava);
-    return dados_->vivos;
-}
-
 Tarefas::Tarefas(unsigned fios_trabalho, unsigned fios_bloqueantes)
     : trabalho_(fios_trabalho, "tarefas"), bloqueantes_(fios_bloqueantes, "bloqueantes") {}
 

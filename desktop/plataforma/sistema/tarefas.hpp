@@ -28,9 +28,6 @@ public:
     // escapes the work ends that work only.
     void enviar(std::function<void()> trabalho);
 
-    // Threads alive now (ready, busy, or about to end).
-    unsigned fios() const;
-
 private:
     struct Dados;
     static void rodar(const std::shared_ptr<Dados>& dados);
@@ -69,8 +66,6 @@ public:
         });
         return futuro.get();
     }
-
-    const Pool& trabalho() const { return trabalho_; }
 
 private:
     Pool trabalho_;
