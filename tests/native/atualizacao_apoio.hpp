@@ -2,6 +2,7 @@
 // minisign tool in the test portal's folder, the portal's script and request log.
 #pragma once
 
+#include "atualizacao/entrega.hpp"
 #include "atualizacao/minisign.hpp"
 #include "sistema/processos.hpp"
 
@@ -18,6 +19,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace apoio_atualizacao {
 
@@ -111,18 +116,39 @@ inline bool pediu(std::string_view caminho) {
     return false;
 }
 
-// Debian's minisign. Under Wine, CreateProcessW starts a Linux program given by its Z: path; its arguments
-// are Linux paths. Its exit code is not relied on: callers look for the files it writes.
+// Debian's minisign. Its exit code is not relied on: callers look for the files it writes.
+#if defined(_WIN32)
+// Under Wine, CreateProcessW starts a Linux program given by its Z: path (its arguments are Linux paths),
+// but what it hands back for such a program is no process or thread handle of ours: the thread value
+// names whichever handle of this process shares its slot (measured: closing it closed the socket event of
+// the HTTP client, and every later request failed). So nothing in PROCESS_INFORMATION is waited on or
+// closed here, and the program's standard handles are NUL.
+inline void minisign(const std::vector<std::string>& argumentos) {
+    std::string linha = "Z:\\usr\\bin\\minisign";
+    for (const auto& argumento : argumentos)
+        linha += ' ' + atualizacao::argumento_entre_aspas(argumento);
+    std::wstring largo(linha.begin(), linha.end()); // ASCII: Linux paths of the test portal's folder
+    SECURITY_ATTRIBUTES herdavel{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE nulo = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &herdavel, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdInput = inicio.hStdOutput = inicio.hStdError = nulo;
+    PROCESS_INFORMATION processo{};
+    (void)CreateProcessW(nullptr, largo.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                         &processo);
+    if (nulo != INVALID_HANDLE_VALUE)
+        CloseHandle(nulo);
+}
+#else
 inline void minisign(const std::vector<std::string>& argumentos) {
     sistema::Execucao execucao;
-#if defined(_WIN32)
-    execucao.programa = "Z:\\usr\\bin\\minisign";
-#else
     execucao.programa = "/usr/bin/minisign";
-#endif
     execucao.argumentos = argumentos;
     (void)sistema::processos_do_sistema().executar(execucao);
 }
+#endif
 
 // Under Wine the wait for a Linux program may end before it does: wait for its file to be complete
 // (`linhas` lines), with a safety time-out.
