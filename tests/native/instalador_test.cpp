@@ -755,6 +755,20 @@ TEST_F(Instalacao, TarQueNaoIniciaDaErroExtrair) {
     EXPECT_FALSE(fs::exists(dados() / "ArcaneMP.novo"));
 }
 
+// What `make run` installs: the test portal's own package, with no script, made at its first request.
+TEST_F(Instalacao, PacoteDoPortalSemRoteiroInstalaOSubstituto) {
+    EXPECT_EQ(instalar(), "aberto");
+
+    const fs::path programa = dados() / "ArcaneMP" / "ArcaneMPLauncher.exe";
+    EXPECT_EQ(ler(programa),
+              ler(fs::path(ORVEL_RAIZ) / "tests" / "fixtures" / "portal" / "arcanemp-substituto.sh"));
+    std::error_code erro;
+    EXPECT_EQ(fs::file_size(dados() / "ArcaneMP" / "dados" / "recursos.bin", erro), std::uintmax_t{12} << 20);
+    EXPECT_EQ(abertos, std::vector<fs::path>{programa});
+    EXPECT_EQ(portal_teste::caminhos_pedidos(),
+              (std::vector<std::string>{"/launcher/arcanemp.json", "/launcher/arcanemp/ArcaneMP-1.0.0.zip"}));
+}
+
 // The command table runs the install as a task that answers later; the real services are used.
 TEST(ComandoInstalar, TarefaQueRespondeDepois) {
     auto gerenciado = std::make_shared<casca::EstadoGerenciado>();
