@@ -21,6 +21,8 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include "alca.hpp"
+
 #include <windows.h>
 #endif
 
@@ -129,17 +131,16 @@ inline void minisign(const std::vector<std::string>& argumentos) {
         linha += ' ' + atualizacao::argumento_entre_aspas(argumento);
     std::wstring largo(linha.begin(), linha.end()); // ASCII: Linux paths of the test portal's folder
     SECURITY_ATTRIBUTES herdavel{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE nulo = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &herdavel, OPEN_EXISTING, 0, nullptr);
+    orvel::AlcaHandle nulo(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING, 0,
+                                       nullptr));
     STARTUPINFOW inicio{};
     inicio.cb = sizeof inicio;
     inicio.dwFlags = STARTF_USESTDHANDLES;
-    inicio.hStdInput = inicio.hStdOutput = inicio.hStdError = nulo;
+    inicio.hStdInput = inicio.hStdOutput = inicio.hStdError = nulo.get();
     PROCESS_INFORMATION processo{};
     (void)CreateProcessW(nullptr, largo.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
                          &processo);
-    if (nulo != INVALID_HANDLE_VALUE)
-        CloseHandle(nulo);
 }
 #else
 inline void minisign(const std::vector<std::string>& argumentos) {
