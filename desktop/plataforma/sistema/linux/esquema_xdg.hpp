@@ -15,7 +15,7 @@ namespace sistema::xdg {
 // The Exec line (its escapes decoded) of the default handler of `esquema`: the first desktop entry listed
 // under [Default Applications] for "x-scheme-handler/<esquema>" (lower case) that exists, the lists read
 // from $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, $XDG_DATA_HOME/applications and $XDG_DATA_DIRS/*/applications in
-// that order (the specification's defaults when unset), the entries looked up in $XDG_DATA_HOME and
+// that order (the XDG base-directory defaults when unset), the entries looked up in $XDG_DATA_HOME and
 // $XDG_DATA_DIRS. Nothing when no handler is registered or its entry has no Exec line.
 std::optional<std::string> comando_do_esquema(const Ambiente& ambiente, std::string_view esquema);
 
