@@ -3,6 +3,7 @@
 // back to itself, and any payload reads the same once written again. The UTF-16 conversion that builds the
 // payload on Windows gives well-formed UTF-8 too.
 #include "casca/entrega_instancia.hpp"
+#include "sistema/texto_utf16.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +19,7 @@ void conferir(bool condicao) {
 }
 
 bool utf8_bem_formado(std::string_view texto) {
-    return casca::utf8_com_substituicao(texto) == texto;
+    return sistema::utf8_com_substituicao(texto) == texto;
 }
 
 } // namespace
@@ -41,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     std::u16string unidades;
     for (std::size_t i = 0; i + 1 < tamanho; i += 2)
         unidades += static_cast<char16_t>(dados[i] | (dados[i + 1] << 8));
-    conferir(utf8_bem_formado(casca::utf16_para_utf8(unidades)));
+    conferir(utf8_bem_formado(sistema::utf16_para_utf8_substituindo(unidades)));
     return 0;
 }

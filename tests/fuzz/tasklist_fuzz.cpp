@@ -2,6 +2,7 @@
 // and no name holds a line feed, a double quote or an upper-case ASCII letter.
 #include "comum/unicode.hpp"
 #include "sessao/tasklist.hpp"
+#include "sistema/texto_utf16.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view bruto(reinterpret_cast<const char*>(dados), tamanho);
-    const std::string texto = unicode::utf8_com_substituicao(bruto);
+    const std::string texto = sistema::utf8_com_substituicao(bruto);
     if (!unicode::utf8_valido(texto))
         std::abort();
     for (const auto& nome : tasklist::nomes_de_processo(texto))

@@ -1,5 +1,6 @@
 // The single-instance hand-over payload and the text conversions that feed it.
 #include "casca/entrega_instancia.hpp"
+#include "sistema/texto_utf16.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,10 @@ TEST(EntregaInstancia, TextoInvalidoViraSubstituto) {
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
     };
     for (const auto& caso : casos)
-        EXPECT_EQ(casca::utf8_com_substituicao(caso.entrada), caso.saida);
+        EXPECT_EQ(sistema::utf8_com_substituicao(caso.entrada), caso.saida);
 
-    EXPECT_EQ(casca::utf16_para_utf8(u"Área 😀"), "Área 😀");
-    EXPECT_EQ(casca::utf16_para_utf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a" + fffd + "b");
-    EXPECT_EQ(casca::utf16_para_utf8(std::u16string(1, char16_t(0xDC00))), fffd);
+    EXPECT_EQ(sistema::utf16_para_utf8_substituindo(u"Área 😀"), "Área 😀");
+    EXPECT_EQ(sistema::utf16_para_utf8_substituindo(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+              "a" + fffd + "b");
+    EXPECT_EQ(sistema::utf16_para_utf8_substituindo(std::u16string(1, char16_t(0xDC00))), fffd);
 }

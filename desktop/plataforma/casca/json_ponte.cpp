@@ -1,6 +1,6 @@
 #include "casca/json_ponte.hpp"
 
-#include "casca/utf8.hpp"
+#include "sistema/utf8.hpp"
 
 #include <charconv>
 
@@ -20,34 +20,6 @@ int valor_hex(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at the front of `texto`; 0 when it is ill-formed.
-std::size_t sequencia_utf8(std::string_view texto) {
-    const auto b = static_cast<unsigned char>(texto[0]);
-    std::size_t tamanho = 0;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        tamanho = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        tamanho = 3;
-        min2 = b == 0xE0 ? 0xA0 : 0x80;
-        max2 = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        tamanho = 4;
-        min2 = b == 0xF0 ? 0x90 : 0x80;
-        max2 = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (texto.size() < tamanho)
-        return 0;
-    for (std::size_t i = 1; i < tamanho; ++i) {
-        const auto c = static_cast<unsigned char>(texto[i]);
-        if (c < (i == 1 ? min2 : 0x80) || c > (i == 1 ? max2 : 0xBF))
-            return 0;
-    }
-    return tamanho;
 }
 
 class Leitor {
@@ -213,7 +185,7 @@ private:
         if (unidade < 0 || (unidade >= 0xDC00 && unidade <= 0xDFFF))
             return false;
         if (unidade < 0xD800 || unidade > 0xDBFF) {
-            acrescentar_utf8(saida, static_cast<char32_t>(unidade));
+            sistema::acrescentar_utf8(saida, static_cast<char32_t>(unidade));
             return true;
         }
         // A high surrogate: its low one must follow at once.
@@ -222,8 +194,8 @@ private:
         const long baixa = ler_hex4();
         if (baixa < 0xDC00 || baixa > 0xDFFF)
             return false;
-        acrescentar_utf8(saida, 0x10000 + ((static_cast<char32_t>(unidade) - 0xD800) << 10) +
-                                    (static_cast<char32_t>(baixa) - 0xDC00));
+        sistema::acrescentar_utf8(saida, 0x10000 + ((static_cast<char32_t>(unidade) - 0xD800) << 10) +
+                                             (static_cast<char32_t>(baixa) - 0xDC00));
         return true;
     }
 
@@ -250,11 +222,11 @@ private:
                 saida += static_cast<char>(c);
                 ++pos_;
             } else {
-                const std::size_t tamanho = sequencia_utf8(texto_.substr(pos_));
-                if (tamanho == 0)
+                const auto sequencia = sistema::sequencia_utf8(texto_.substr(pos_));
+                if (!sequencia.bem_formada)
                     return false;
-                saida.append(texto_.data() + pos_, tamanho);
-                pos_ += tamanho;
+                saida.append(texto_.data() + pos_, sequencia.bytes);
+                pos_ += sequencia.bytes;
             }
         }
     }

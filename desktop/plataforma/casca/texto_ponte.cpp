@@ -1,6 +1,6 @@
 #include "casca/texto_ponte.hpp"
 
-#include "casca/utf8.hpp"
+#include "sistema/utf8.hpp"
 
 #include <new>
 
@@ -74,19 +74,7 @@ void devolver_limpo(void* dados, std::size_t bytes) noexcept {
 TextoPonte utf8_da_ponte(std::u16string_view texto) {
     TextoPonte saida;
     saida.reserve(texto.size() * 3);
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        const char16_t u = texto[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 &&
-            texto[i + 1] <= 0xDFFF) {
-            acrescentar_utf8(saida,
-                             0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(texto[i + 1]) - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            acrescentar_utf8(saida, 0xFFFD);
-        } else {
-            acrescentar_utf8(saida, u);
-        }
-    }
+    sistema::acrescentar_de_utf16(saida, texto, false);
     return saida;
 }
 

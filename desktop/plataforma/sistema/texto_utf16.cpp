@@ -1,52 +1,15 @@
 #include "sistema/texto_utf16.hpp"
 
+#include "sistema/utf8.hpp"
+
 namespace sistema {
 
 namespace {
 
-void acrescentar_utf8(std::string& saida, char32_t c) {
-    if (c < 0x80) {
-        saida.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        saida.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        saida.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        saida.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        saida.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        saida.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-bool alto(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool baixo(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // Decodes UTF-16; an unpaired surrogate gives U+FFFD, or ends the conversion when `estrito`.
 bool converter(std::u16string_view texto, std::string& saida, bool estrito) {
     saida.reserve(texto.size() * 3); // the most UTF-8 can take: no reallocation leaves a copy behind
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        const char16_t u = texto[i];
-        if (alto(u) && i + 1 < texto.size() && baixo(texto[i + 1])) {
-            acrescentar_utf8(saida,
-                             0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(texto[i + 1]) - 0xDC00));
-            ++i;
-        } else if (alto(u) || baixo(u)) {
-            if (estrito)
-                return false;
-            acrescentar_utf8(saida, 0xFFFD);
-        } else {
-            acrescentar_utf8(saida, u);
-        }
-    }
-    return true;
+    return acrescentar_de_utf16(saida, texto, estrito);
 }
 
 } // namespace
@@ -107,6 +70,20 @@ std::optional<std::string> utf16_para_utf8(std::u16string_view texto) {
 std::string utf16_para_utf8_substituindo(std::u16string_view texto) {
     std::string saida;
     converter(texto, saida, false);
+    return saida;
+}
+
+std::string utf8_com_substituicao(std::string_view texto) {
+    std::string saida;
+    saida.reserve(texto.size());
+    while (!texto.empty()) {
+        const auto sequencia = sequencia_utf8(texto);
+        if (sequencia.bem_formada)
+            saida.append(texto.substr(0, sequencia.bytes));
+        else
+            saida.append("\xEF\xBF\xBD");
+        texto.remove_prefix(sequencia.bytes);
+    }
     return saida;
 }
 

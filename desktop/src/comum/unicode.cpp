@@ -58,57 +58,6 @@ bool utf8_valido(std::string_view texto) {
     return true;
 }
 
-namespace {
-
-// Length of the longest prefix of `texto` that could begin a well-formed sequence (at least 1).
-std::size_t prefixo_mal_formado(std::string_view texto) {
-    const auto b0 = static_cast<unsigned char>(texto[0]);
-    std::size_t tamanho;
-    unsigned char menor = 0x80, maior = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        tamanho = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        tamanho = 3;
-        if (b0 == 0xE0)
-            menor = 0xA0;
-        else if (b0 == 0xED)
-            maior = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        tamanho = 4;
-        if (b0 == 0xF0)
-            menor = 0x90;
-        else if (b0 == 0xF4)
-            maior = 0x8F;
-    } else
-        return 1;
-    std::size_t i = 1;
-    for (; i < tamanho && i < texto.size(); ++i) {
-        const auto b = static_cast<unsigned char>(texto[i]);
-        const unsigned char baixo = i == 1 ? menor : 0x80;
-        const unsigned char alto = i == 1 ? maior : 0xBF;
-        if (b < baixo || b > alto)
-            break;
-    }
-    return i;
-}
-
-} // namespace
-
-std::string utf8_com_substituicao(std::string_view texto) {
-    std::string saida;
-    saida.reserve(texto.size());
-    while (!texto.empty()) {
-        if (auto passo = decodificar(texto)) {
-            saida.append(texto.substr(0, passo->bytes));
-            texto.remove_prefix(passo->bytes);
-        } else {
-            saida.append("\xEF\xBF\xBD");
-            texto.remove_prefix(prefixo_mal_formado(texto));
-        }
-    }
-    return saida;
-}
-
 bool espaco_branco(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

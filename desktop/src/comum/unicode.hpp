@@ -22,10 +22,6 @@ std::optional<Passo> decodificar(std::string_view texto);
 
 bool utf8_valido(std::string_view texto);
 
-// Replaces every ill-formed part by U+FFFD (one per maximal ill-formed prefix, as the Unicode standard
-// recommends); well-formed text comes back unchanged.
-std::string utf8_com_substituicao(std::string_view texto);
-
 // The Unicode White_Space property.
 bool espaco_branco(char32_t c);
 

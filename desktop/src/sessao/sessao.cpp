@@ -1,9 +1,9 @@
 #include "sessao/sessao.hpp"
 
 #include "arcanemp/cliente.hpp"
-#include "comum/unicode.hpp"
 #include "sessao/tasklist.hpp"
 #include "sistema/ferramentas.hpp"
+#include "sistema/texto_utf16.hpp"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistem
     if (!saida || saida->codigo != 0)
         return "nada";
 
-    const auto nomes = tasklist::nomes_de_processo(unicode::utf8_com_substituicao(saida->saida));
+    const auto nomes = tasklist::nomes_de_processo(sistema::utf8_com_substituicao(saida->saida));
     const auto tem = [&](std::string_view nome) {
         return std::find(nomes.begin(), nomes.end(), nome) != nomes.end();
     };

@@ -3,6 +3,7 @@
 #include "casca/guarda_instancia.hpp"
 
 #include "alca.hpp"
+#include "sistema/texto_utf16.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -40,7 +41,8 @@ std::vector<std::string> argumentos_do_processo() {
         std::size_t fim = dados.find('\0', inicio);
         if (fim == std::string::npos)
             fim = dados.size();
-        argumentos.push_back(utf8_com_substituicao(std::string_view(dados).substr(inicio, fim - inicio)));
+        argumentos.push_back(
+            sistema::utf8_com_substituicao(std::string_view(dados).substr(inicio, fim - inicio)));
         inicio = fim + 1;
     }
     return argumentos;
@@ -53,7 +55,7 @@ std::string diretorio_atual() {
             return "";
         area.resize(area.size() * 2);
     }
-    return utf8_com_substituicao(area.data());
+    return sistema::utf8_com_substituicao(area.data());
 }
 
 bool endereco_socket(const std::string& caminho, sockaddr_un& endereco) {

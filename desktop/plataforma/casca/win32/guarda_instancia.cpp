@@ -15,7 +15,7 @@ namespace casca {
 namespace {
 
 std::string utf8(const wchar_t* texto, std::size_t tamanho) {
-    return utf16_para_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(texto), tamanho));
+    return sistema::windows::estreito_substituindo(std::wstring_view(texto, tamanho));
 }
 
 std::vector<std::string> argumentos_do_processo() {
