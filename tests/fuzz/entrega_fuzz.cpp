@@ -2,6 +2,7 @@
 // crashes; one argument per zero byte; every part well-formed UTF-8; a payload that is UTF-8 already reads
 // back to itself, and any payload reads the same once written again. The UTF-16 conversion that builds the
 // payload on Windows gives well-formed UTF-8 too.
+#include "apoio_fuzz.hpp"
 #include "casca/entrega_instancia.hpp"
 #include "sistema/texto_utf16.hpp"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 bool utf8_bem_formado(std::string_view texto) {
     return sistema::utf8_com_substituicao(texto) == texto;

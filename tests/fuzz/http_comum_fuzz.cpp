@@ -3,6 +3,7 @@
 // redirect, and whether a redirect hop may be followed. Never crash; every field is a trimmed name without a
 // colon or line break and its trimmed value; no hop goes over the limit, from https down to http, or to http
 // when only https is allowed.
+#include "apoio_fuzz.hpp"
 #include "sistema/http_comum.hpp"
 
 #include <cstdint>
@@ -13,10 +14,7 @@ namespace {
 
 namespace hc = sistema::http_comum;
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 bool branco(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';

@@ -1,4 +1,5 @@
 // link_permitido on arbitrary bytes: never crashes, and whatever it admits has one of the four forms.
+#include "apoio_fuzz.hpp"
 #include "link/link.hpp"
 
 #include <cstdint>
@@ -10,10 +11,7 @@ namespace {
 const links::Regras regras{"https://portal.exemplo.com.br", "https://discord.gg/arcanemp4u",
                            "https://arcane.mp/"};
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 } // namespace
 

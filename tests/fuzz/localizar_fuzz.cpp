@@ -1,6 +1,7 @@
 // The launcher locator's "DisplayIcon" parser on arbitrary text, given raw and as a registry value would
 // decode it: never crashes; a path it gives stands in the value as written, is trimmed and ends in ".exe"
 // (any case). The candidate list built from the same value holds only absolute paths, the value's own first.
+#include "apoio_fuzz.hpp"
 #include "comum/unicode.hpp"
 #include "setup/localizar.hpp"
 
@@ -12,19 +13,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
-
-class RegistroFalso final : public sistema::Registro {
-public:
-    std::optional<std::string> valor;
-    std::optional<std::string> ler_texto(sistema::RaizRegistro, std::string_view, std::string_view,
-                                         sistema::VisaoRegistro) const override {
-        return valor;
-    }
-};
+using apoio_fuzz::conferir;
 
 class AmbienteFalso final : public sistema::Ambiente {
 public:
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const std::string_view bruto(reinterpret_cast<const char*>(dados), tamanho);
     conferir_icone(bruto);
 
-    RegistroFalso registro;
+    apoio_fuzz::RegistroDeUmValor registro;
     registro.valor = sistema::decodificar_texto_registro(sistema::tipo_reg_sz, std::span(dados, tamanho));
     conferir_icone(*registro.valor);
 

@@ -2,6 +2,7 @@
 // takes is a JSON document that nlohmann's own parser reads to the same five values; a manifest written back
 // in either form reads back the same; and a manifest that passes the checks names only paths and addresses
 // of letters, digits, ".", "-" and "/", with the member filter its file name gives.
+#include "apoio_fuzz.hpp"
 #include "arcanemp/instalador.hpp"
 
 #include <cstdint>
@@ -11,10 +12,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 bool mesmo(const instalador::Manifesto& a, const instalador::Manifesto& b) {
     return a.versao == b.versao && a.arquivo == b.arquivo && a.tamanho == b.tamanho && a.sha256 == b.sha256 &&

@@ -5,6 +5,7 @@
 // valid JSON, a rejection always a JSON string; nothing runs that the window may not call, nothing is stored
 // but a string `token`, nothing opened but an admitted `url`. The bridge's JSON reader reads every document
 // exactly as nlohmann's parser does, but for nesting deeper than its limit and for a zero byte.
+#include "apoio_fuzz.hpp"
 #include "casca/guardado.hpp"
 #include "casca/json_ponte.hpp"
 #include "casca/ponte.hpp"
@@ -21,10 +22,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 struct CofreFalso final : sistema::Cofre {
     mutable std::optional<std::string> guardado;

@@ -2,6 +2,7 @@
 // decode it: never crashes, and a program path it finds is trimmed, ends in ".exe" (any case), stands in the
 // command as it was written, and is the quoted text or the text up to the first ".exe". The whole probe runs
 // on the same value at each of its three places (it only looks the path up on disk).
+#include "apoio_fuzz.hpp"
 #include "comum/unicode.hpp"
 #include "preparo/protocolo.hpp"
 
@@ -13,19 +14,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
-
-class RegistroFalso final : public sistema::Registro {
-public:
-    std::optional<std::string> valor;
-    std::optional<std::string> ler_texto(sistema::RaizRegistro, std::string_view, std::string_view,
-                                         sistema::VisaoRegistro) const override {
-        return valor;
-    }
-};
+using apoio_fuzz::conferir;
 
 void conferir_comando(std::string_view comando) {
     const auto programa = protocolo::programa_do_comando(comando);
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const std::string_view bruto(reinterpret_cast<const char*>(dados), tamanho);
     conferir_comando(bruto);
 
-    RegistroFalso registro;
+    apoio_fuzz::RegistroDeUmValor registro;
     registro.valor = sistema::decodificar_texto_registro(sistema::tipo_reg_sz, std::span(dados, tamanho));
     conferir_comando(*registro.valor);
     (void)protocolo::arcanemp_registrado(registro);

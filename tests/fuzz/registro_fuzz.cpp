@@ -2,6 +2,7 @@
 // REG_MULTI_SZ give text, and that text is well-formed UTF-8 holding exactly the value's UTF-16 units (an odd
 // last byte dropped, trailing NULs removed, unpaired surrogates as U+FFFD, REG_MULTI_SZ's NULs as line
 // feeds). The UTF-8/UTF-16 conversions it rests on are checked on the same bytes read as UTF-8.
+#include "apoio_fuzz.hpp"
 #include "sistema/registro.hpp"
 #include "sistema/texto_utf16.hpp"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-void conferir(bool condicao) {
-    if (!condicao)
-        std::abort();
-}
+using apoio_fuzz::conferir;
 
 bool alto(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
