@@ -2,6 +2,7 @@
 // answers and the log of the requests it received. Shared by the Linux tests and the Windows tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,5 +87,22 @@ inline std::vector<std::string> caminhos_pedidos() {
 inline std::string caminho_portal(const std::filesystem::path& caminho) {
     return caminho.generic_string();
 }
+
+// An ArcaneMP package as the portal publishes it: its file name, its address and its manifest.
+struct PacoteArcanemp {
+    std::string versao;
+    std::uint64_t tamanho = 0;
+    std::string sha256;
+
+    std::string nome() const { return "ArcaneMP-" + versao + ".zip"; }
+    std::string url() const { return "/launcher/arcanemp/" + nome(); }
+    nlohmann::json manifesto() const {
+        return {{"versao", versao},
+                {"arquivo", nome()},
+                {"tamanho", tamanho},
+                {"sha256", sha256},
+                {"url", url()}};
+    }
+};
 
 } // namespace portal_teste

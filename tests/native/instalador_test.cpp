@@ -79,21 +79,8 @@ std::set<std::string> arvore(const fs::path& raiz) {
 }
 
 // A zip package made at test time with bsdtar (the same program Windows ships as tar.exe).
-struct Pacote {
-    std::string versao;
+struct Pacote : portal_teste::PacoteArcanemp {
     fs::path arquivo;
-    std::uint64_t tamanho = 0;
-    std::string sha256;
-
-    std::string nome() const { return "ArcaneMP-" + versao + ".zip"; }
-    std::string url() const { return "/launcher/arcanemp/" + nome(); }
-    json manifesto() const {
-        return {{"versao", versao},
-                {"arquivo", nome()},
-                {"tamanho", tamanho},
-                {"sha256", sha256},
-                {"url", url()}};
-    }
 };
 
 // `arquivos`: relative path below the package's top folder -> content. `extras`: more bsdtar arguments

@@ -63,22 +63,9 @@ const std::set<std::string> cliente_2 = {"ArcaneMPLauncher.exe", "versao.txt=2.0
                                          "dados/mapa.bin=mapa da 2.0.0"};
 
 // A package made by the build, with its size and digest.
-struct Pacote {
-    std::string versao;
+struct Pacote : portal_teste::PacoteArcanemp {
     std::string unix; // the path the test portal serves it from
     fs::path local;   // the same file as Wine sees it
-    std::uint64_t tamanho = 0;
-    std::string sha256;
-
-    std::string nome() const { return "ArcaneMP-" + versao + ".zip"; }
-    std::string url() const { return "/launcher/arcanemp/" + nome(); }
-    json manifesto() const {
-        return {{"versao", versao},
-                {"arquivo", nome()},
-                {"tamanho", tamanho},
-                {"sha256", sha256},
-                {"url", url()}};
-    }
 };
 
 Pacote pacote(const std::string& versao) {
