@@ -83,6 +83,15 @@ struct TracosHandle {
 };
 using AlcaHandle = Alca<TracosHandle>;
 
+// A handle whose only "no handle" value is null, closed by a Win32 function that returns nonzero on
+// success (DestroyIcon, DeleteObject, FreeLibrary, WinHttpCloseHandle, ...).
+template <class T, auto Fechar> struct TracosNulo {
+    using Tipo = T;
+    static Tipo nulo() noexcept { return nullptr; }
+    static bool valido(Tipo h) noexcept { return h != nullptr; }
+    static bool fechar(Tipo h) noexcept { return Fechar(h) != 0; }
+};
+
 #else
 
 // A file descriptor: negative means none.

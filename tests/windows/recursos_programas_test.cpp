@@ -59,12 +59,7 @@ std::vector<Imagem> imagens_do_ico() {
     return imagens;
 }
 
-struct TracosModulo {
-    using Tipo = HMODULE;
-    static Tipo nulo() noexcept { return nullptr; }
-    static bool valido(Tipo h) noexcept { return h != nullptr; }
-    static bool fechar(Tipo h) noexcept { return FreeLibrary(h) != 0; }
-};
+using TracosModulo = orvel::TracosNulo<HMODULE, FreeLibrary>;
 
 struct TracosContextoAtivacao {
     using Tipo = HANDLE;

@@ -34,13 +34,7 @@ namespace {
 // Small owners of Windows resources.
 
 // A WinHTTP session, connection or request handle.
-struct TracosHttp {
-    using Tipo = HINTERNET;
-    static Tipo nulo() noexcept { return nullptr; }
-    static bool valido(Tipo h) noexcept { return h != nullptr; }
-    static bool fechar(Tipo h) noexcept { return WinHttpCloseHandle(h) != 0; }
-};
-using AlcaHttp = orvel::Alca<TracosHttp>;
+using AlcaHttp = orvel::Alca<orvel::TracosNulo<HINTERNET, WinHttpCloseHandle>>;
 
 template <class T> class Com {
 public:

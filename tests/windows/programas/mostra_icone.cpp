@@ -8,19 +8,8 @@
 #include <cstdio>
 #include <windows.h>
 
-namespace {
-
-struct TracosIcone {
-    using Tipo = HICON;
-    static Tipo nulo() noexcept { return nullptr; }
-    static bool valido(Tipo h) noexcept { return h != nullptr; }
-    static bool fechar(Tipo h) noexcept { return DestroyIcon(h) != 0; }
-};
-
-} // namespace
-
 int main() {
-    const orvel::Alca<TracosIcone> icone(
+    const orvel::Alca<orvel::TracosNulo<HICON, DestroyIcon>> icone(
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
     std::printf("recurso:%s\n", icone ? "sim" : "nao");

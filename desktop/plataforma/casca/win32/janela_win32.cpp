@@ -59,13 +59,7 @@ void manter_sombra(HWND janela) {
 } // namespace
 
 JanelaWin32::Icone icone_de(const sistema::IconeRgba& icone) {
-    struct TracosBitmap {
-        using Tipo = HBITMAP;
-        static Tipo nulo() noexcept { return nullptr; }
-        static bool valido(Tipo bitmap) noexcept { return bitmap != nullptr; }
-        static bool fechar(Tipo bitmap) noexcept { return DeleteObject(bitmap) != 0; }
-    };
-    using Bitmap = orvel::Alca<TracosBitmap>;
+    using Bitmap = orvel::Alca<orvel::TracosNulo<HBITMAP, DeleteObject>>;
 
     const int largura = icone.largura, altura = icone.altura;
     if (largura <= 0 || altura <= 0 || icone.rgba.size() < std::size_t(largura) * altura * 4)

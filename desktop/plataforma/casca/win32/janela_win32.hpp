@@ -54,13 +54,7 @@ public:
     HWND hwnd() const { return janela_; }
     void definir_eventos(Eventos eventos) { eventos_ = std::move(eventos); }
 
-    struct TracosIcone {
-        using Tipo = HICON;
-        static Tipo nulo() noexcept { return nullptr; }
-        static bool valido(Tipo icone) noexcept { return icone != nullptr; }
-        static bool fechar(Tipo icone) noexcept { return DestroyIcon(icone) != 0; }
-    };
-    using Icone = orvel::Alca<TracosIcone>;
+    using Icone = orvel::Alca<orvel::TracosNulo<HICON, DestroyIcon>>;
 
 private:
     static LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l);

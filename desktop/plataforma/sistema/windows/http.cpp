@@ -5,6 +5,7 @@
 // settings (automatic proxy discovery).
 #include "sistema/http.hpp"
 
+#include "alca.hpp"
 #include "sistema/http_comum.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
@@ -26,10 +27,7 @@ namespace {
 using windows::estreito_substituindo;
 using windows::largo_substituindo;
 
-struct LiberaInternet {
-    void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using Internet = std::unique_ptr<void, LiberaInternet>;
+using Internet = orvel::Alca<orvel::TracosNulo<HINTERNET, WinHttpCloseHandle>>;
 
 struct LiberaCertificado {
     void operator()(PCCERT_CONTEXT c) const { CertFreeCertificateContext(c); }
@@ -329,7 +327,7 @@ private:
             return sessao_.get();
         auto& sessao = sessoes_proxy_[proxy->proxy + L"|" + proxy->excecoes];
         if (!sessao) {
-            sessao.reset(
+            sessao.redefinir(
                 WinHttpOpen(agente_.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy->proxy.c_str(),
                             proxy->excecoes.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy->excecoes.c_str(), 0));
             if (sessao)
