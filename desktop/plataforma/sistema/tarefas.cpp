@@ -65,8 +65,7 @@ bool Pool::novo_fio(const std::shared_ptr<Dados>& d) {
     }
 }
 
-Pool::Pool(unsigned fios, const char*, std::chrono::milliseconds ociosidade)
-    : dados_(std::make_shared<Dados>()) {
+Pool::Pool(unsigned fios, std::chrono::milliseconds ociosidade) : dados_(std::make_shared<Dados>()) {
     dados_->minimo = std::max(1u, fios);
     dados_->ociosidade = ociosidade;
     for (unsigned i = 0; i < dados_->minimo; ++i) {
@@ -113,7 +112,7 @@ void Pool::enviar(std::function<void()> trabalho) {
 }
 
 Tarefas::Tarefas(unsigned fios_trabalho, unsigned fios_bloqueantes)
-    : trabalho_(fios_trabalho, "tarefas"), bloqueantes_(fios_bloqueantes, "bloqueantes") {}
+    : trabalho_(fios_trabalho), bloqueantes_(fios_bloqueantes) {}
 
 Tarefas& Tarefas::global() {
     // Never destroyed: the process ends with its tasks cut off wherever they stand.

@@ -19,7 +19,7 @@ class Pool {
 public:
     // `fios`: the threads kept ready (at least one); `ociosidade`: how long an extra thread waits for work
     // before it ends.
-    Pool(unsigned fios, const char* nome, std::chrono::milliseconds ociosidade = std::chrono::seconds(30));
+    explicit Pool(unsigned fios, std::chrono::milliseconds ociosidade = std::chrono::seconds(30));
     ~Pool(); // finishes the queued work, then waits for every thread
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
