@@ -50,9 +50,11 @@ else()
 endif()
 
 # GoogleTest from Debian's sources, built by each preset with its own compiler.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(NOT ORVEL_SO_O_LAUNCHER)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 
 if(WIN32)
   # Static programs: Wine and a bare Windows need no mingw run-time DLLs beside them.
