@@ -1,11 +1,11 @@
-# The two entry points of README.md. Both install what they need first.
-.PHONY: run test dependencias
+# The two entry points of README.md. Each installs what it needs first: `make run` only what the Linux
+# launcher and the test portal need, `make test` everything.
+.PHONY: run test
 
-dependencias:
-	@scripts/install-dependencies
-
-test: dependencias
+test:
+	@scripts/install-dependencies testar
 	@scripts/testar
 
-run: dependencias
+run:
+	@scripts/install-dependencies executar
 	@scripts/executar
