@@ -1,8 +1,8 @@
 // The whole Win32 shell under Wine against a stand-in for the WebView2 runtime (webview2_falso.hpp), which
-// plays the page's side: the launcher's asset table served through the resource hook, commands called over
-// the message channel as the page's global object calls them, the drag mark, navigation and new windows,
-// the page-load hook, closing the window, a build without a runtime, and a second start handed over to the
-// first through the single-instance guard.
+// plays the page's side: the launcher's asset table served through the resource hook, which answers every
+// request for the local origin, commands called over the message channel as the page's global object calls
+// them, the drag mark, navigation and new windows, the page-load hook, closing the window, a build without a
+// runtime, and a second start handed over to the first through the single-instance guard.
 #include "casca/aplicacao.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/servir_ativos.hpp"
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -112,6 +113,47 @@ void apertar_botao(DWORD evento) {
     entrada.type = INPUT_MOUSE;
     entrada.mi.dwFlags = evento;
     SendInput(1, &entrada, sizeof entrada);
+}
+
+// Runs the event loop while `roteiro` runs on a thread of its own, then ends the loop; a safety net ends it
+// if the script hangs. Gives the loop's exit code.
+int executar_com_roteiro(casca::Aplicacao& aplicacao, const std::function<void()>& roteiro) {
+    std::atomic<bool> terminou{false};
+    std::thread fio([&] {
+        roteiro();
+        aplicacao.sair(0);
+    });
+    std::thread rede([&] {
+        for (int i = 0; i < 1200 && !terminou; ++i)
+            std::this_thread::sleep_for(100ms);
+        if (!terminou)
+            aplicacao.sair(99);
+    });
+    const int codigo = aplicacao.executar();
+    terminou = true;
+    fio.join();
+    rede.join();
+    return codigo;
+}
+
+// The page of window "main" has loaded `documentos` documents.
+bool pagina_aberta(casca::Aplicacao& aplicacao, const falso::Runtime& runtime, std::size_t documentos = 1) {
+    return esperar(aplicacao, [&] {
+        auto* c = controlador(runtime);
+        return c && c->vista->documentos.size() == documentos;
+    });
+}
+
+// The launcher's asset table without "/index.html", where a path that names no asset finds nothing.
+casca::TabelaAtivos tabela_sem_indice() {
+    static const std::vector<casca::EntradaAtivo> entradas = [] {
+        std::vector<casca::EntradaAtivo> todas;
+        for (const auto& entrada : casca::tabela_embutida().entradas())
+            if (entrada.chave != "/index.html")
+                todas.push_back(entrada);
+        return todas;
+    }();
+    return casca::TabelaAtivos(entradas, {}, {});
 }
 
 // The commands of contexto_de_teste.
@@ -547,4 +589,120 @@ TEST(CascaWebView2, SegundoInicioTrazAJanelaDoPrimeiroESaiComZero) {
     std::string estado;
     trazida >> estado;
     EXPECT_EQ(estado, "visivel") << "the hidden window was shown at the hand-over";
+}
+
+TEST(CascaWebView2, CadaPedidoDaOrigemLocalTemARespostaDoGancho) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+#ifndef ORVEL_TEM_BROTLI
+    GTEST_SKIP() << "this build carries no Brotli decoder: its asset table serves nothing";
+#endif
+    // A program listening on the loopback port where the local origin's host leads: a request that the
+    // hook leaves unanswered, and the web view sends to the network, lands here.
+    ASSERT_TRUE(falso::winsock_pronto());
+    falso::Soquete escuta(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    ASSERT_TRUE(escuta);
+    sockaddr_in local = falso::endereco_loopback(0);
+    ASSERT_EQ(bind(escuta.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(escuta.get(), 16), 0);
+    int tamanho = sizeof local;
+    ASSERT_EQ(getsockname(escuta.get(), reinterpret_cast<sockaddr*>(&local), &tamanho), 0);
+    const std::uint16_t porta = ntohs(local.sin_port);
+    // Whether a connection waits to be accepted (within `espera_ms`); it is accepted and dropped.
+    auto conexao_recebida = [&](long espera_ms) {
+        fd_set leitura;
+        FD_ZERO(&leitura);
+        FD_SET(escuta.get(), &leitura);
+        timeval espera{espera_ms / 1000, (espera_ms % 1000) * 1000};
+        if (select(0, &leitura, nullptr, nullptr, &espera) <= 0)
+            return false;
+        falso::Soquete aceita(accept(escuta.get(), nullptr, nullptr));
+        return true;
+    };
+
+    // A runtime with the filter by request source, and an older one without it.
+    for (const bool por_fonte : {true, false}) {
+        SCOPED_TRACE(por_fonte ? "runtime with ICoreWebView2_22" : "runtime without ICoreWebView2_22");
+        auto runtime = std::make_shared<falso::Runtime>();
+        runtime->vista.filtro_por_fonte = por_fonte;
+        runtime->vista.porta_rede = porta;
+        casca::win32::usar_runtime(falso::runtime_falso(runtime));
+        casca::Contexto contexto = contexto_de_teste();
+        contexto.tabela = tabela_sem_indice();
+        auto construida = casca::Construtor().construir(std::move(contexto));
+        ASSERT_TRUE(construida) << construida.erro();
+        casca::Aplicacao& aplicacao = **construida;
+
+        executar_com_roteiro(aplicacao, [&] {
+            ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+            na_ui(aplicacao, [&] {
+                const falso::Vista& vista = *controlador(*runtime)->vista;
+                EXPECT_EQ(vista.filtros, std::vector<std::wstring>{L"http://orvel.localhost/*"});
+                EXPECT_EQ(vista.fontes_dos_filtros,
+                          std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>{
+                              por_fonte ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                                        : COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT})
+                    << "every source where the runtime filters by source, else the documents";
+            });
+
+            struct Caso {
+                const wchar_t* uri;
+                falso::OrigemPedido origem;
+                int respostas_recusadas; // the environment cannot make the answer with its body
+                int estado;
+                bool so_por_fonte; // a worker's request, which only the filter by source takes
+            };
+            const Caso casos[] = {
+                {L"http://orvel.localhost/js/main.mjs", {}, 0, 200, false},
+                {L"http://orvel.localhost/js/main.mjs",
+                 {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER},
+                 0,
+                 200,
+                 true},
+                {L"http://orvel.localhost/js/main.mjs",
+                 {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER},
+                 0,
+                 200,
+                 true},
+                {L"http://orvel.localhost/img/nao-existe.png", {}, 0, 404, false},
+                {L"http://orvel.localhost/", {}, 0, 404, false},
+                {L"http://orvel.localhost/%zz", {}, 0, 400, false},
+                {L"http://orvel.localhost/a%00b", {}, 0, 400, false},
+                {L"http://orvel.localhost/js/main.mjs", {.ilegivel = true}, 0, 500, false},
+                {L"http://orvel.localhost/js/main.mjs", {}, 1, 500, false},
+            };
+            for (const auto& caso : casos) {
+                if (caso.so_por_fonte && !por_fonte)
+                    continue;
+                const std::string onde = falso::utf8(caso.uri) + " (source " +
+                                         std::to_string(caso.origem.fonte) +
+                                         (caso.origem.ilegivel ? ", unreadable" : "") +
+                                         (caso.respostas_recusadas ? ", answer refused" : "") + ")";
+                const falso::Servido servido = na_ui(aplicacao, [&] {
+                    runtime->ambiente->respostas_recusadas = caso.respostas_recusadas;
+                    return controlador(*runtime)->vista->pedir(caso.uri, caso.origem);
+                });
+                EXPECT_TRUE(servido.interceptado) << onde;
+                EXPECT_FALSE(servido.rede) << onde;
+                EXPECT_EQ(servido.estado, caso.estado) << onde;
+                if (caso.estado == 200)
+                    EXPECT_EQ(servido.bytes, casca::tabela_embutida().obter("/js/main.mjs").value_or("?"))
+                        << onde;
+                else
+                    EXPECT_TRUE(servido.bytes.empty()) << onde;
+            }
+            EXPECT_FALSE(conexao_recebida(0)) << "a request of the local origin reached the loopback port";
+
+            if (!por_fonte) {
+                // What the older runtime's filter does not take goes to the network, and the port sees it.
+                const falso::Servido trabalhador = na_ui(aplicacao, [&] {
+                    return controlador(*runtime)->vista->pedir(
+                        L"http://orvel.localhost/js/main.mjs",
+                        {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER});
+                });
+                EXPECT_TRUE(trabalhador.rede);
+                EXPECT_TRUE(conexao_recebida(5000)) << "the port sees what reaches the network";
+            }
+        });
+    }
 }

@@ -1,7 +1,7 @@
 // The WebView2 web view of one window: a controller filling the window's client area, the asset table
-// served for the local origin through the resource hook, navigation kept on the local origin, the global
-// object registered for every new document before the first navigation, and the command bridge over the
-// web view's message channel.
+// served for the local origin through the resource hook (which answers every request it gets), navigation
+// kept on the local origin, the global object registered for every new document before the first
+// navigation, and the command bridge over the web view's message channel.
 #pragma once
 
 #include "casca/aplicacao.hpp"
