@@ -1,8 +1,9 @@
 // The whole Win32 shell under Wine against a stand-in for the WebView2 runtime (webview2_falso.hpp), which
 // plays the page's side: the launcher's asset table served through the resource hook, which answers every
 // request for the local origin, commands called over the message channel as the page's global object calls
-// them, the drag mark, navigation and new windows, the page-load hook, closing the window, a build without a
-// runtime, and a second start handed over to the first through the single-instance guard.
+// them, the drag mark, navigation and new windows, the page-load hook (which a navigation that loads
+// nothing does not reach), closing the window, a build without a runtime, and a second start handed over to
+// the first through the single-instance guard.
 #include "casca/aplicacao.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/servir_ativos.hpp"
@@ -705,4 +706,40 @@ TEST(CascaWebView2, CadaPedidoDaOrigemLocalTemARespostaDoGancho) {
             }
         });
     }
+}
+
+TEST(CascaWebView2, UmaNavegacaoQueNaoCarregaNaoEhCargaDePagina) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    auto runtime = std::make_shared<falso::Runtime>();
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    using Carga = std::pair<std::string, casca::CargaPagina>;
+    std::vector<Carga> cargas; // UI thread
+    casca::Construtor construtor;
+    construtor.ao_carregar_pagina([&cargas](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+        cargas.emplace_back(url, carga);
+    });
+    auto construida = std::move(construtor).construir(contexto_de_teste());
+    ASSERT_TRUE(construida) << construida.erro();
+    casca::Aplicacao& aplicacao = **construida;
+    constexpr const char* indice = "http://orvel.localhost/index.html";
+    constexpr const char* instalador = "http://orvel.localhost/instalador.html";
+    using enum casca::CargaPagina;
+
+    executar_com_roteiro(aplicacao, [&] {
+        ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+        // A load that fails: it started, and never finished.
+        na_ui(aplicacao, [&] {
+            controlador(*runtime)->vista->navegar_sem_sucesso(falso::largo(instalador));
+            EXPECT_EQ(cargas,
+                      (std::vector<Carga>{{indice, iniciada}, {indice, concluida}, {instalador, iniciada}}));
+        });
+        // A navigation replaced by a newer one: only the newer finished loading.
+        na_ui(aplicacao, [&] {
+            cargas.clear();
+            controlador(*runtime)->vista->navegar_substituida(falso::largo(instalador), falso::largo(indice));
+            EXPECT_EQ(cargas,
+                      (std::vector<Carga>{{instalador, iniciada}, {indice, iniciada}, {indice, concluida}}));
+        });
+    });
 }

@@ -292,6 +292,9 @@ HRESULT VistaWebView2::ao_concluir_navegacao(ICoreWebView2*,
     argumentos->get_NavigationId(&navegacao);
     if (navegacoes_locais_.erase(navegacao) == 0)
         return S_OK; // a refused navigation
+    BOOL sucesso = FALSE;
+    if (FAILED(argumentos->get_IsSuccess(&sucesso)) || !sucesso)
+        return S_OK; // failed, stopped or replaced by a newer one: no page finished loading
     TextoCom fonte;
     vista_->get_Source(fonte.receber());
     if (auto janela = janela_.lock())
