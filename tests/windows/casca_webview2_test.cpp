@@ -2,8 +2,9 @@
 // plays the page's side: the launcher's asset table served through the resource hook, which answers every
 // request for the local origin, commands called over the message channel as the page's global object calls
 // them, the drag mark, navigation and new windows, the page-load hook (which a navigation that loads
-// nothing does not reach), closing the window, a build without a runtime, and a second start handed over to
-// the first through the single-instance guard.
+// nothing does not reach), closing the window, a build without a runtime, the runtime's processes failing
+// (the page reloaded, or the program ended), and a second start handed over to the first through the
+// single-instance guard.
 #include "casca/aplicacao.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/servir_ativos.hpp"
@@ -11,6 +12,7 @@
 #include "casca/win32/origem_local.hpp"
 #include "configuracao.hpp"
 #include "inicio.hpp"
+#include "setup/partida.hpp"
 #include "sistema/tarefas.hpp"
 #include "windows/apoio_win32.hpp"
 #include "windows/webview2_falso.hpp"
@@ -742,4 +744,161 @@ TEST(CascaWebView2, UmaNavegacaoQueNaoCarregaNaoEhCargaDePagina) {
                       (std::vector<Carga>{{instalador, iniciada}, {indice, iniciada}, {indice, concluida}}));
         });
     });
+}
+
+TEST(CascaWebView2, QuandoOProcessoDaPaginaCaiAPaginaRecarrega) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    auto runtime = std::make_shared<falso::Runtime>();
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    std::vector<std::pair<std::string, casca::CargaPagina>> cargas; // UI thread
+    casca::Construtor construtor;
+    construtor.comandos(Comandos{})
+        .ao_carregar_pagina([&cargas](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+            cargas.emplace_back(url, carga);
+        })
+        .ao_iniciar([](casca::Aplicacao& aplicacao) { (void)aplicacao.janela("main")->mostrar(); });
+    auto construida = std::move(construtor).construir(contexto_de_teste());
+    ASSERT_TRUE(construida) << construida.erro();
+    casca::Aplicacao& aplicacao = **construida;
+
+    executar_com_roteiro(aplicacao, [&] {
+        ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+        struct Caso {
+            COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+            bool recarrega;
+        };
+        const Caso casos[] = {
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, true},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, false},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, false},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, false},
+        };
+        std::size_t documentos = 1;
+        int recargas = 0;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE("process failure kind " + std::to_string(caso.tipo));
+            na_ui(aplicacao, [&] {
+                falso::Vista& vista = *controlador(*runtime)->vista;
+                vista.falhar_processo(caso.tipo);
+                recargas += caso.recarrega;
+                EXPECT_EQ(vista.recargas, recargas);
+            });
+            if (!caso.recarrega)
+                continue;
+            ++documentos;
+            // The page loads afresh, and its calls are answered again.
+            ASSERT_TRUE(pagina_aberta(aplicacao, *runtime, documentos));
+            na_ui(aplicacao, [&] {
+                EXPECT_EQ(cargas.back(), std::make_pair(std::string("http://orvel.localhost/index.html"),
+                                                        casca::CargaPagina::concluida));
+                controlador(*runtime)->vista->postar(
+                    R"(1 {"comando":"eco","argumentos":{"texto":"de novo"}})");
+            });
+            EXPECT_TRUE(esperar(aplicacao, [&] {
+                return postada(*controlador(*runtime)->vista, R"(1 {"ok":true,"valor":"de novo"})");
+            }));
+        }
+        na_ui(aplicacao, [&] {
+            EXPECT_EQ(controlador(*runtime)->vista->documentos.size(), documentos);
+            EXPECT_TRUE(IsWindowVisible(controlador(*runtime)->pai)) << "the window stays";
+        });
+    });
+}
+
+// Run only as a child of the test below (ORVEL_CASCA_NAVEGADOR names the program): the runtime's browser
+// process exits once the program's page has loaded.
+TEST(CascaWebView2NavegadorPapel, Papel) {
+    const char* programa = std::getenv("ORVEL_CASCA_NAVEGADOR");
+    if (!programa)
+        GTEST_SKIP() << "a role of the browser-exit test, started by it";
+    const bool instalador = std::string(programa) == "instalador";
+    auto runtime = std::make_shared<falso::Runtime>();
+    runtime->vista.documento_carregado = [pagina = instalador ? L"/instalador.html"
+                                                              : L"/index.html"](falso::Vista& vista) {
+        if (vista.fonte.ends_with(pagina))
+            vista.falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    };
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    if (instalador) {
+        setup::iniciar_instalador({});
+    } else {
+        auto aplicacao = casca::Construtor().construir(contexto_de_teste());
+        ASSERT_TRUE(aplicacao) << aplicacao.erro();
+        (*aplicacao)->executar();
+    }
+    std::fflush(nullptr);
+    ExitProcess(0); // the program went on
+}
+
+TEST(CascaWebView2, QuandoONavegadorDoRuntimeTerminaOProgramaTerminaComErro) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    const std::string mensagem =
+        "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
+    apoio::PastaTemporaria pasta("orvel-casca-navegador");
+    wchar_t programa[MAX_PATH * 4];
+    GetModuleFileNameW(nullptr, programa, MAX_PATH * 4);
+    // The role's exit code, with its standard error in `erros`.
+    auto executar_papel = [&](const wchar_t* papel, const fs::path& erros) -> std::optional<DWORD> {
+        SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+        orvel::AlcaHandle saida(CreateFileW(erros.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &herdavel,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        orvel::AlcaHandle nada(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!saida || !nada)
+            return std::nullopt;
+        apoio::VariavelTemporaria variavel(L"ORVEL_CASCA_NAVEGADOR", papel);
+        std::wstring linha =
+            L"\"" + std::wstring(programa) + L"\" --gtest_filter=CascaWebView2NavegadorPapel.*";
+        STARTUPINFOW inicio{};
+        inicio.cb = sizeof inicio;
+        inicio.dwFlags = STARTF_USESTDHANDLES;
+        inicio.hStdInput = nada.get();
+        inicio.hStdOutput = nada.get();
+        inicio.hStdError = saida.get();
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                            &info))
+            return std::nullopt;
+        orvel::AlcaHandle processo(info.hProcess), fio(info.hThread);
+        if (WaitForSingleObject(processo.get(), 60000) != WAIT_OBJECT_0) {
+            TerminateProcess(processo.get(), 1);
+            return std::nullopt;
+        }
+        DWORD codigo = 0;
+        GetExitCodeProcess(processo.get(), &codigo);
+        return codigo;
+    };
+    auto ler = [](const fs::path& arquivo) {
+        std::ifstream entrada(arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(entrada), {});
+    };
+
+    // The launcher: a fatal error on standard error, as for a missing runtime.
+    const auto launcher = executar_papel(L"launcher", *pasta / "erros-launcher.txt");
+    ASSERT_TRUE(launcher) << "the role did not run or did not end";
+    EXPECT_NE(*launcher, 0u);
+    EXPECT_EQ(ler(*pasta / "erros-launcher.txt"), mensagem + "\r\n"); // standard error in text mode
+
+    // The setup program: the fatal error in its log, after the line of the page that loaded.
+    const fs::path temporaria = *pasta / "tmp";
+    fs::create_directories(temporaria);
+    std::optional<DWORD> instalador;
+    {
+        apoio::VariavelTemporaria tmp(L"TMP", temporaria.wstring());
+        apoio::VariavelTemporaria temp(L"TEMP", temporaria.wstring());
+        instalador = executar_papel(L"instalador", *pasta / "erros-instalador.txt");
+    }
+    ASSERT_TRUE(instalador) << "the role did not run or did not end";
+    EXPECT_NE(*instalador, 0u);
+    const std::string log = ler(temporaria / "orvel-rp-setup.log");
+    EXPECT_NE(log.find("] página carregada: http://orvel.localhost/instalador.html\n"), std::string::npos)
+        << log;
+    // The last entry: "pânico: " and where the error was raised, then the message on a line of its own.
+    const std::size_t panico = log.rfind("] pânico: ");
+    ASSERT_NE(panico, std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[", panico), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\n" + mensagem + "\n")) << log;
 }

@@ -29,6 +29,10 @@ std::string texto(const TextoCom& t) {
     return estreito_substituindo(t.vista());
 }
 
+// The runtime's browser process is gone, and every web view with it: the program cannot go on.
+constexpr std::string_view mensagem_navegador_encerrado =
+    "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
+
 // An answer of the resource hook, before it becomes the runtime's response object.
 struct RespostaLocal {
     int estado = 500;
@@ -183,6 +187,10 @@ void VistaWebView2::preparar() {
                    .get(),
                &ficha),
            "message channel");
+    exigir(vista_->add_ProcessFailed(
+               manipulador<ICoreWebView2ProcessFailedEventHandler>(&VistaWebView2::ao_falhar_processo).get(),
+               &ficha),
+           "process-failure hook");
 
     ajustar_limites();
     controlador_->put_IsVisible(TRUE);
@@ -331,6 +339,27 @@ HRESULT VistaWebView2::ao_receber_mensagem(ICoreWebView2*,
     aplicacao_.mensagem_da_pagina(*janela, endereco_local(texto(fonte)), pedido->mensagem,
                                   std::move(respondedor));
     return S_OK;
+}
+
+HRESULT VistaWebView2::ao_falhar_processo(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* argumentos) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
+    if (FAILED(argumentos->get_ProcessFailedKind(&tipo)))
+        return S_OK;
+    switch (tipo) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        erro_fatal(mensagem_navegador_encerrado);
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        // The page's own process went or hangs: without a page the borderless window is blank and cannot
+        // even be closed (its title bar is the page's). The page starts afresh.
+        if (const HRESULT r = vista_->Reload(); FAILED(r)) {
+            auto janela = janela_.lock();
+            falha_da_vista(janela ? janela->rotulo() : std::string(), "the page could not be reloaded", r);
+        }
+        return S_OK;
+    default:
+        return S_OK; // a helper process, which the runtime starts again by itself
+    }
 }
 
 void VistaWebView2::responder(std::uint64_t documento, const TextoPonte& resposta) {
