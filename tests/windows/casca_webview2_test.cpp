@@ -1,8 +1,10 @@
 // The whole Win32 shell under Wine against a stand-in for the WebView2 runtime (webview2_falso.hpp), which
-// plays the page's side: the launcher's asset table served through the resource hook, commands called over
-// the message channel as the page's global object calls them, the drag mark, navigation and new windows,
-// the page-load hook, closing the window, a build without a runtime, and a second start handed over to the
-// first through the single-instance guard.
+// plays the page's side: the launcher's asset table served through the resource hook, which answers every
+// request for the local origin, commands called over the message channel as the page's global object calls
+// them, the drag mark, navigation and new windows, the page-load hook (which a navigation that loads
+// nothing does not reach), closing the window, a build without a runtime, the runtime's processes failing
+// (the page reloaded, or the program ended), and a second start handed over to the first through the
+// single-instance guard.
 #include "casca/aplicacao.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/servir_ativos.hpp"
@@ -10,6 +12,7 @@
 #include "casca/win32/origem_local.hpp"
 #include "configuracao.hpp"
 #include "inicio.hpp"
+#include "setup/partida.hpp"
 #include "sistema/tarefas.hpp"
 #include "windows/apoio_win32.hpp"
 #include "windows/webview2_falso.hpp"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -112,6 +116,47 @@ void apertar_botao(DWORD evento) {
     entrada.type = INPUT_MOUSE;
     entrada.mi.dwFlags = evento;
     SendInput(1, &entrada, sizeof entrada);
+}
+
+// Runs the event loop while `roteiro` runs on a thread of its own, then ends the loop; a safety net ends it
+// if the script hangs. Gives the loop's exit code.
+int executar_com_roteiro(casca::Aplicacao& aplicacao, const std::function<void()>& roteiro) {
+    std::atomic<bool> terminou{false};
+    std::thread fio([&] {
+        roteiro();
+        aplicacao.sair(0);
+    });
+    std::thread rede([&] {
+        for (int i = 0; i < 1200 && !terminou; ++i)
+            std::this_thread::sleep_for(100ms);
+        if (!terminou)
+            aplicacao.sair(99);
+    });
+    const int codigo = aplicacao.executar();
+    terminou = true;
+    fio.join();
+    rede.join();
+    return codigo;
+}
+
+// The page of window "main" has loaded `documentos` documents.
+bool pagina_aberta(casca::Aplicacao& aplicacao, const falso::Runtime& runtime, std::size_t documentos = 1) {
+    return esperar(aplicacao, [&] {
+        auto* c = controlador(runtime);
+        return c && c->vista->documentos.size() == documentos;
+    });
+}
+
+// The launcher's asset table without "/index.html", where a path that names no asset finds nothing.
+casca::TabelaAtivos tabela_sem_indice() {
+    static const std::vector<casca::EntradaAtivo> entradas = [] {
+        std::vector<casca::EntradaAtivo> todas;
+        for (const auto& entrada : casca::tabela_embutida().entradas())
+            if (entrada.chave != "/index.html")
+                todas.push_back(entrada);
+        return todas;
+    }();
+    return casca::TabelaAtivos(entradas, {}, {});
 }
 
 // The commands of contexto_de_teste.
@@ -547,4 +592,313 @@ TEST(CascaWebView2, SegundoInicioTrazAJanelaDoPrimeiroESaiComZero) {
     std::string estado;
     trazida >> estado;
     EXPECT_EQ(estado, "visivel") << "the hidden window was shown at the hand-over";
+}
+
+TEST(CascaWebView2, CadaPedidoDaOrigemLocalTemARespostaDoGancho) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+#ifndef ORVEL_TEM_BROTLI
+    GTEST_SKIP() << "this build carries no Brotli decoder: its asset table serves nothing";
+#endif
+    // A program listening on the loopback port where the local origin's host leads: a request that the
+    // hook leaves unanswered, and the web view sends to the network, lands here.
+    ASSERT_TRUE(falso::winsock_pronto());
+    falso::Soquete escuta(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    ASSERT_TRUE(escuta);
+    sockaddr_in local = falso::endereco_loopback(0);
+    ASSERT_EQ(bind(escuta.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(escuta.get(), 16), 0);
+    int tamanho = sizeof local;
+    ASSERT_EQ(getsockname(escuta.get(), reinterpret_cast<sockaddr*>(&local), &tamanho), 0);
+    const std::uint16_t porta = ntohs(local.sin_port);
+    // Whether a connection waits to be accepted (within `espera_ms`); it is accepted and dropped.
+    auto conexao_recebida = [&](long espera_ms) {
+        fd_set leitura;
+        FD_ZERO(&leitura);
+        FD_SET(escuta.get(), &leitura);
+        timeval espera{espera_ms / 1000, (espera_ms % 1000) * 1000};
+        if (select(0, &leitura, nullptr, nullptr, &espera) <= 0)
+            return false;
+        falso::Soquete aceita(accept(escuta.get(), nullptr, nullptr));
+        return true;
+    };
+
+    // A runtime with the filter by request source, and an older one without it.
+    for (const bool por_fonte : {true, false}) {
+        SCOPED_TRACE(por_fonte ? "runtime with ICoreWebView2_22" : "runtime without ICoreWebView2_22");
+        auto runtime = std::make_shared<falso::Runtime>();
+        runtime->vista.filtro_por_fonte = por_fonte;
+        runtime->vista.porta_rede = porta;
+        casca::win32::usar_runtime(falso::runtime_falso(runtime));
+        casca::Contexto contexto = contexto_de_teste();
+        contexto.tabela = tabela_sem_indice();
+        auto construida = casca::Construtor().construir(std::move(contexto));
+        ASSERT_TRUE(construida) << construida.erro();
+        casca::Aplicacao& aplicacao = **construida;
+
+        executar_com_roteiro(aplicacao, [&] {
+            ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+            na_ui(aplicacao, [&] {
+                const falso::Vista& vista = *controlador(*runtime)->vista;
+                EXPECT_EQ(vista.filtros, std::vector<std::wstring>{L"http://orvel.localhost/*"});
+                EXPECT_EQ(vista.fontes_dos_filtros,
+                          std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>{
+                              por_fonte ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                                        : COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT})
+                    << "every source where the runtime filters by source, else the documents";
+            });
+
+            struct Caso {
+                const wchar_t* uri;
+                falso::OrigemPedido origem;
+                int respostas_recusadas; // the environment cannot make the answer with its body
+                int estado;
+                bool so_por_fonte; // a worker's request, which only the filter by source takes
+            };
+            const Caso casos[] = {
+                {L"http://orvel.localhost/js/main.mjs", {}, 0, 200, false},
+                {L"http://orvel.localhost/js/main.mjs",
+                 {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER},
+                 0,
+                 200,
+                 true},
+                {L"http://orvel.localhost/js/main.mjs",
+                 {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER},
+                 0,
+                 200,
+                 true},
+                {L"http://orvel.localhost/img/nao-existe.png", {}, 0, 404, false},
+                {L"http://orvel.localhost/", {}, 0, 404, false},
+                {L"http://orvel.localhost/%zz", {}, 0, 400, false},
+                {L"http://orvel.localhost/a%00b", {}, 0, 400, false},
+                {L"http://orvel.localhost/js/main.mjs", {.ilegivel = true}, 0, 500, false},
+                {L"http://orvel.localhost/js/main.mjs", {}, 1, 500, false},
+            };
+            for (const auto& caso : casos) {
+                if (caso.so_por_fonte && !por_fonte)
+                    continue;
+                const std::string onde = falso::utf8(caso.uri) + " (source " +
+                                         std::to_string(caso.origem.fonte) +
+                                         (caso.origem.ilegivel ? ", unreadable" : "") +
+                                         (caso.respostas_recusadas ? ", answer refused" : "") + ")";
+                const falso::Servido servido = na_ui(aplicacao, [&] {
+                    runtime->ambiente->respostas_recusadas = caso.respostas_recusadas;
+                    return controlador(*runtime)->vista->pedir(caso.uri, caso.origem);
+                });
+                EXPECT_TRUE(servido.interceptado) << onde;
+                EXPECT_FALSE(servido.rede) << onde;
+                EXPECT_EQ(servido.estado, caso.estado) << onde;
+                if (caso.estado == 200)
+                    EXPECT_EQ(servido.bytes, casca::tabela_embutida().obter("/js/main.mjs").value_or("?"))
+                        << onde;
+                else
+                    EXPECT_TRUE(servido.bytes.empty()) << onde;
+            }
+            EXPECT_FALSE(conexao_recebida(0)) << "a request of the local origin reached the loopback port";
+
+            if (!por_fonte) {
+                // What the older runtime's filter does not take goes to the network, and the port sees it.
+                const falso::Servido trabalhador = na_ui(aplicacao, [&] {
+                    return controlador(*runtime)->vista->pedir(
+                        L"http://orvel.localhost/js/main.mjs",
+                        {.fonte = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER});
+                });
+                EXPECT_TRUE(trabalhador.rede);
+                EXPECT_TRUE(conexao_recebida(5000)) << "the port sees what reaches the network";
+            }
+        });
+    }
+}
+
+TEST(CascaWebView2, UmaNavegacaoQueNaoCarregaNaoEhCargaDePagina) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    auto runtime = std::make_shared<falso::Runtime>();
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    using Carga = std::pair<std::string, casca::CargaPagina>;
+    std::vector<Carga> cargas; // UI thread
+    casca::Construtor construtor;
+    construtor.ao_carregar_pagina([&cargas](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+        cargas.emplace_back(url, carga);
+    });
+    auto construida = std::move(construtor).construir(contexto_de_teste());
+    ASSERT_TRUE(construida) << construida.erro();
+    casca::Aplicacao& aplicacao = **construida;
+    constexpr const char* indice = "http://orvel.localhost/index.html";
+    constexpr const char* instalador = "http://orvel.localhost/instalador.html";
+    using enum casca::CargaPagina;
+
+    executar_com_roteiro(aplicacao, [&] {
+        ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+        // A load that fails: it started, and never finished.
+        na_ui(aplicacao, [&] {
+            controlador(*runtime)->vista->navegar_sem_sucesso(falso::largo(instalador));
+            EXPECT_EQ(cargas,
+                      (std::vector<Carga>{{indice, iniciada}, {indice, concluida}, {instalador, iniciada}}));
+        });
+        // A navigation replaced by a newer one: only the newer finished loading.
+        na_ui(aplicacao, [&] {
+            cargas.clear();
+            controlador(*runtime)->vista->navegar_substituida(falso::largo(instalador), falso::largo(indice));
+            EXPECT_EQ(cargas,
+                      (std::vector<Carga>{{instalador, iniciada}, {indice, iniciada}, {indice, concluida}}));
+        });
+    });
+}
+
+TEST(CascaWebView2, QuandoOProcessoDaPaginaCaiAPaginaRecarrega) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    auto runtime = std::make_shared<falso::Runtime>();
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    std::vector<std::pair<std::string, casca::CargaPagina>> cargas; // UI thread
+    casca::Construtor construtor;
+    construtor.comandos(Comandos{})
+        .ao_carregar_pagina([&cargas](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+            cargas.emplace_back(url, carga);
+        })
+        .ao_iniciar([](casca::Aplicacao& aplicacao) { (void)aplicacao.janela("main")->mostrar(); });
+    auto construida = std::move(construtor).construir(contexto_de_teste());
+    ASSERT_TRUE(construida) << construida.erro();
+    casca::Aplicacao& aplicacao = **construida;
+
+    executar_com_roteiro(aplicacao, [&] {
+        ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+        struct Caso {
+            COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+            bool recarrega;
+        };
+        const Caso casos[] = {
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, true},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, false},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, false},
+            {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, false},
+        };
+        std::size_t documentos = 1;
+        int recargas = 0;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE("process failure kind " + std::to_string(caso.tipo));
+            na_ui(aplicacao, [&] {
+                falso::Vista& vista = *controlador(*runtime)->vista;
+                vista.falhar_processo(caso.tipo);
+                recargas += caso.recarrega;
+                EXPECT_EQ(vista.recargas, recargas);
+            });
+            if (!caso.recarrega)
+                continue;
+            ++documentos;
+            // The page loads afresh, and its calls are answered again.
+            ASSERT_TRUE(pagina_aberta(aplicacao, *runtime, documentos));
+            na_ui(aplicacao, [&] {
+                EXPECT_EQ(cargas.back(), std::make_pair(std::string("http://orvel.localhost/index.html"),
+                                                        casca::CargaPagina::concluida));
+                controlador(*runtime)->vista->postar(
+                    R"(1 {"comando":"eco","argumentos":{"texto":"de novo"}})");
+            });
+            EXPECT_TRUE(esperar(aplicacao, [&] {
+                return postada(*controlador(*runtime)->vista, R"(1 {"ok":true,"valor":"de novo"})");
+            }));
+        }
+        na_ui(aplicacao, [&] {
+            EXPECT_EQ(controlador(*runtime)->vista->documentos.size(), documentos);
+            EXPECT_TRUE(IsWindowVisible(controlador(*runtime)->pai)) << "the window stays";
+        });
+    });
+}
+
+// Run only as a child of the test below (ORVEL_CASCA_NAVEGADOR names the program): the runtime's browser
+// process exits once the program's page has loaded.
+TEST(CascaWebView2NavegadorPapel, Papel) {
+    const char* programa = std::getenv("ORVEL_CASCA_NAVEGADOR");
+    if (!programa)
+        GTEST_SKIP() << "a role of the browser-exit test, started by it";
+    const bool instalador = std::string(programa) == "instalador";
+    auto runtime = std::make_shared<falso::Runtime>();
+    runtime->vista.documento_carregado = [pagina = instalador ? L"/instalador.html"
+                                                              : L"/index.html"](falso::Vista& vista) {
+        if (vista.fonte.ends_with(pagina))
+            vista.falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    };
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    if (instalador) {
+        setup::iniciar_instalador({});
+    } else {
+        auto aplicacao = casca::Construtor().construir(contexto_de_teste());
+        ASSERT_TRUE(aplicacao) << aplicacao.erro();
+        (*aplicacao)->executar();
+    }
+    std::fflush(nullptr);
+    ExitProcess(0); // the program went on
+}
+
+TEST(CascaWebView2, QuandoONavegadorDoRuntimeTerminaOProgramaTerminaComErro) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    const std::string mensagem =
+        "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
+    apoio::PastaTemporaria pasta("orvel-casca-navegador");
+    wchar_t programa[MAX_PATH * 4];
+    GetModuleFileNameW(nullptr, programa, MAX_PATH * 4);
+    // The role's exit code, with its standard error in `erros`.
+    auto executar_papel = [&](const wchar_t* papel, const fs::path& erros) -> std::optional<DWORD> {
+        SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+        orvel::AlcaHandle saida(CreateFileW(erros.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &herdavel,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        orvel::AlcaHandle nada(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!saida || !nada)
+            return std::nullopt;
+        apoio::VariavelTemporaria variavel(L"ORVEL_CASCA_NAVEGADOR", papel);
+        std::wstring linha =
+            L"\"" + std::wstring(programa) + L"\" --gtest_filter=CascaWebView2NavegadorPapel.*";
+        STARTUPINFOW inicio{};
+        inicio.cb = sizeof inicio;
+        inicio.dwFlags = STARTF_USESTDHANDLES;
+        inicio.hStdInput = nada.get();
+        inicio.hStdOutput = nada.get();
+        inicio.hStdError = saida.get();
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                            &info))
+            return std::nullopt;
+        orvel::AlcaHandle processo(info.hProcess), fio(info.hThread);
+        if (WaitForSingleObject(processo.get(), 60000) != WAIT_OBJECT_0) {
+            TerminateProcess(processo.get(), 1);
+            return std::nullopt;
+        }
+        DWORD codigo = 0;
+        GetExitCodeProcess(processo.get(), &codigo);
+        return codigo;
+    };
+    auto ler = [](const fs::path& arquivo) {
+        std::ifstream entrada(arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(entrada), {});
+    };
+
+    // The launcher: a fatal error on standard error, as for a missing runtime.
+    const auto launcher = executar_papel(L"launcher", *pasta / "erros-launcher.txt");
+    ASSERT_TRUE(launcher) << "the role did not run or did not end";
+    EXPECT_NE(*launcher, 0u);
+    EXPECT_EQ(ler(*pasta / "erros-launcher.txt"), mensagem + "\r\n"); // standard error in text mode
+
+    // The setup program: the fatal error in its log, after the line of the page that loaded.
+    const fs::path temporaria = *pasta / "tmp";
+    fs::create_directories(temporaria);
+    std::optional<DWORD> instalador;
+    {
+        apoio::VariavelTemporaria tmp(L"TMP", temporaria.wstring());
+        apoio::VariavelTemporaria temp(L"TEMP", temporaria.wstring());
+        instalador = executar_papel(L"instalador", *pasta / "erros-instalador.txt");
+    }
+    ASSERT_TRUE(instalador) << "the role did not run or did not end";
+    EXPECT_NE(*instalador, 0u);
+    const std::string log = ler(temporaria / "orvel-rp-setup.log");
+    EXPECT_NE(log.find("] página carregada: http://orvel.localhost/instalador.html\n"), std::string::npos)
+        << log;
+    // The last entry: "pânico: " and where the error was raised, then the message on a line of its own.
+    const std::size_t panico = log.rfind("] pânico: ");
+    ASSERT_NE(panico, std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[", panico), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\n" + mensagem + "\n")) << log;
 }

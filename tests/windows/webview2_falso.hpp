@@ -1,20 +1,26 @@
 // A stand-in for the WebView2 runtime, for the tests of the Win32 shell: objects of the SDK's own
 // interfaces (environment, controller, web view, settings, requests, responses, event arguments) that
 // record what the shell asks of them and play the page's side: documents that load, requests for
-// resources, messages from the page, navigations and new-window requests. It lives on the UI thread and,
-// like the runtime, reports completions later from that thread's message loop.
+// resources, messages from the page, navigations and new-window requests, and the runtime's own failed
+// processes. It lives on the UI thread and, like the runtime, reports completions later from that thread's
+// message loop. Like the runtime, it sends a request that the resource hook did not answer to the network,
+// here a loopback port of the test's choosing.
 #pragma once
 
+#include "alca.hpp"
 #include "casca/win32/fila_interface.hpp"
 #include "casca/win32/runtime_webview2.hpp"
 #include "casca/win32/webview2.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <winsock2.h> // the build's windows.h is the lean one, without the old winsock.h
 
 namespace falso {
 
@@ -46,10 +52,37 @@ inline HRESULT entregar_texto(std::wstring_view texto, LPWSTR* saida) {
     return *saida ? S_OK : E_OUTOFMEMORY;
 }
 
+// A Winsock socket; Winsock is started once for the process.
+struct TracosSoquete {
+    using Tipo = SOCKET;
+    static Tipo nulo() noexcept { return INVALID_SOCKET; }
+    static bool valido(Tipo soquete) noexcept { return soquete != INVALID_SOCKET; }
+    static bool fechar(Tipo soquete) noexcept { return closesocket(soquete) == 0; }
+};
+using Soquete = orvel::Alca<TracosSoquete>;
+
+inline bool winsock_pronto() {
+    static const bool pronto = [] {
+        WSADATA dados{};
+        return WSAStartup(MAKEWORD(2, 2), &dados) == 0;
+    }();
+    return pronto;
+}
+
+// 127.0.0.1:porta.
+inline sockaddr_in endereco_loopback(std::uint16_t porta) {
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(porta);
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return endereco;
+}
+
 // Every method of interface I answering E_NOTIMPL; the stand-ins override what the shell uses.
 template <class I> class Esboco;
 
-template <> class Esboco<ICoreWebView2> : public casca::win32::ObjetoCom<ICoreWebView2> {
+// The methods of ICoreWebView2, for a stand-in of that interface or of a later version of it.
+template <class I> class EsbocoVista : public casca::win32::ObjetoCom<I> {
 public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR*) override { return E_NOTIMPL; }
@@ -193,6 +226,205 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+};
+
+template <> class Esboco<ICoreWebView2> : public EsbocoVista<ICoreWebView2> {};
+
+// ICoreWebView2_22, whose filter takes the sources of requests (documents, shared and service workers).
+template <> class Esboco<ICoreWebView2_22> : public EsbocoVista<ICoreWebView2_22> {
+public:
+    // ICoreWebView2_2
+    HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+        ICoreWebView2WebResourceResponseReceivedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler*,
+                                                   EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment**) override { return E_NOTIMPL; }
+    // ICoreWebView2_3
+    HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE
+    SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR) override { return E_NOTIMPL; }
+    // ICoreWebView2_4
+    HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler*,
+                                               EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler*,
+                                                   EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override { return E_NOTIMPL; }
+    // ICoreWebView2_5
+    HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+        ICoreWebView2ClientCertificateRequestedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_6
+    HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() override { return E_NOTIMPL; }
+    // ICoreWebView2_7
+    HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*,
+                                         ICoreWebView2PrintToPdfCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_8
+    HRESULT STDMETHODCALLTYPE add_IsMutedChanged(ICoreWebView2IsMutedChangedEventHandler*,
+                                                 EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(
+        ICoreWebView2IsDocumentPlayingAudioChangedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL*) override { return E_NOTIMPL; }
+    // ICoreWebView2_9
+    HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+        ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
+        COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE
+    put_DefaultDownloadDialogCornerAlignment(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT) override { return E_NOTIMPL; }
+    // ICoreWebView2_10
+    HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+        ICoreWebView2BasicAuthenticationRequestedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_11
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+        LPCWSTR, LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler*,
+                                                       EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_12
+    HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler*,
+                                                       EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR*) override { return E_NOTIMPL; }
+    // ICoreWebView2_13
+    HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile**) override { return E_NOTIMPL; }
+    // ICoreWebView2_14
+    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(
+        ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_15
+    HRESULT STDMETHODCALLTYPE add_FaviconChanged(ICoreWebView2FaviconChangedEventHandler*,
+                                                 EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT,
+                                         ICoreWebView2GetFaviconCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_16
+    HRESULT STDMETHODCALLTYPE Print(ICoreWebView2PrintSettings*,
+                                    ICoreWebView2PrintCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PrintToPdfStream(ICoreWebView2PrintSettings*,
+                                               ICoreWebView2PrintToPdfStreamCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_17
+    HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(ICoreWebView2SharedBuffer*,
+                                                       COREWEBVIEW2_SHARED_BUFFER_ACCESS, LPCWSTR) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_18
+    HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(
+        ICoreWebView2LaunchingExternalUriSchemeEventHandler*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_19
+    HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_20
+    HRESULT STDMETHODCALLTYPE get_FrameId(UINT32*) override { return E_NOTIMPL; }
+    // ICoreWebView2_21
+    HRESULT STDMETHODCALLTYPE
+    ExecuteScriptWithResult(LPCWSTR, ICoreWebView2ExecuteScriptWithResultCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    // ICoreWebView2_22
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
         return E_NOTIMPL;
     }
 };
@@ -427,6 +659,8 @@ class ArgsRecurso final : public Esboco<ICoreWebView2WebResourceRequestedEventAr
 public:
     explicit ArgsRecurso(std::wstring uri) : pedido_(casca::win32::criar_objeto<Pedido>(std::move(uri))) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** saida) override {
+        if (ilegivel)
+            return E_FAIL;
         return entregar<ICoreWebView2WebResourceRequest>(pedido_.get(), saida);
     }
     HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** saida) override {
@@ -446,6 +680,7 @@ public:
     }
 
     Com<ICoreWebView2WebResourceResponse> resposta;
+    bool ilegivel = false; // the request object cannot be had
 
 private:
     Com<Pedido> pedido_;
@@ -563,6 +798,18 @@ private:
     std::wstring texto_;
 };
 
+class ArgsFalhaProcesso final : public casca::win32::ObjetoCom<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ArgsFalhaProcesso(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) : tipo_(tipo) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* saida) override {
+        *saida = tipo_;
+        return S_OK;
+    }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
+};
+
 // The settings with the runtime's defaults (everything on).
 class Ajustes final : public Esboco<ICoreWebView2Settings> {
 public:
@@ -597,12 +844,46 @@ struct Servido {
     std::string frase;
     std::map<std::string, std::string> cabecalhos;
     std::string bytes;
+    bool rede = false; // sent to the network: no filter took it, or the hook left it without an answer
+};
+
+// Where a request for a resource comes from.
+struct OrigemPedido {
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS fonte =
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+    bool ilegivel = false; // the runtime cannot hand the request object to the hook
+};
+
+class Vista;
+
+// How the stand-in's web views behave, as a given runtime would.
+struct OpcoesVista {
+    bool filtro_por_fonte = true; // ICoreWebView2_22 offered (runtimes since 1.0.2365)
+    // The loopback port where a request sent to the network lands (the local origin's host is the
+    // loopback address): a connection, nothing more. 0: it lands nowhere.
+    std::uint16_t porta_rede = 0;
+    std::function<void(Vista&)> documento_carregado; // after each document has loaded (UI thread)
 };
 
 // The web view, with the page's side.
-class Vista final : public Esboco<ICoreWebView2> {
+class Vista final : public Esboco<ICoreWebView2_22> {
 public:
-    explicit Vista(std::shared_ptr<FilaInterface> fila) : fila_(std::move(fila)) {}
+    explicit Vista(std::shared_ptr<FilaInterface> fila, OpcoesVista opcoes = {})
+        : opcoes(std::move(opcoes)), fila_(std::move(fila)) {}
+
+    // ICoreWebView2, and ICoreWebView2_22 when the runtime has it.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** saida) override {
+        if (saida && IsEqualIID(iid, IID_ICoreWebView2)) {
+            *saida = static_cast<ICoreWebView2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (saida && IsEqualIID(iid, IID_ICoreWebView2_22) && !opcoes.filtro_por_fonte) {
+            *saida = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Esboco<ICoreWebView2_22>::QueryInterface(iid, saida);
+    }
 
     // --- What the shell calls ---
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** saida) override {
@@ -638,6 +919,24 @@ public:
     HRESULT STDMETHODCALLTYPE
     AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
         filtros.push_back(uri);
+        // The filter of the first web views: documents only.
+        fontes_dos_filtros.push_back(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS fontes) override {
+        filtros.push_back(uri);
+        fontes_dos_filtros.push_back(fontes);
+        return S_OK;
+    }
+    // A reload is a new navigation of the current address.
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        if (fechada)
+            return E_ABORT;
+        ++recargas;
+        auto eu = Com<Vista>::copiar(this);
+        fila_->depois([eu] { eu->navegar(eu->fonte); });
         return S_OK;
     }
 #define ORVEL_EVENTO(nome, Manipulador, campo)                                                               \
@@ -656,6 +955,7 @@ public:
     ORVEL_EVENTO(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, ao_concluir)
     ORVEL_EVENTO(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, ao_pedir_janela)
     ORVEL_EVENTO(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, ao_receber)
+    ORVEL_EVENTO(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, ao_falhar_processo)
 #undef ORVEL_EVENTO
 
     // --- The page's side (UI thread) ---
@@ -681,19 +981,62 @@ public:
             ao_carregar->Invoke(this, casca::win32::criar_objeto<ArgsConteudo>(id).get());
         if (ao_concluir)
             ao_concluir->Invoke(this, casca::win32::criar_objeto<ArgsFim>(true, id).get());
+        if (opcoes.documento_carregado)
+            opcoes.documento_carregado(*this);
         return true;
     }
 
-    // A request of the page for `uri`, as the runtime hands it to the resource hook when a filter matches.
-    Servido pedir(const std::wstring& uri) {
+    // A navigation that loads nothing (a failed load): it starts, then completes without success.
+    void navegar_sem_sucesso(const std::wstring& uri) {
+        const UINT64 id = ++navegacoes_;
+        if (ao_iniciar)
+            ao_iniciar->Invoke(this, casca::win32::criar_objeto<ArgsInicio>(uri, id).get());
+        if (ao_concluir)
+            ao_concluir->Invoke(this, casca::win32::criar_objeto<ArgsFim>(false, id).get());
+    }
+
+    // A navigation replaced by a newer one before its document was committed: the first starts, the
+    // second starts, the first completes without success, then the second loads.
+    void navegar_substituida(const std::wstring& primeira, const std::wstring& segunda) {
+        const UINT64 a = ++navegacoes_, b = ++navegacoes_;
+        if (ao_iniciar) {
+            ao_iniciar->Invoke(this, casca::win32::criar_objeto<ArgsInicio>(primeira, a).get());
+            ao_iniciar->Invoke(this, casca::win32::criar_objeto<ArgsInicio>(segunda, b).get());
+        }
+        if (ao_concluir)
+            ao_concluir->Invoke(this, casca::win32::criar_objeto<ArgsFim>(false, a).get());
+        fonte = segunda;
+        documentos.push_back({utf8(segunda), scripts_registrados});
+        if (ao_carregar)
+            ao_carregar->Invoke(this, casca::win32::criar_objeto<ArgsConteudo>(b).get());
+        if (ao_concluir)
+            ao_concluir->Invoke(this, casca::win32::criar_objeto<ArgsFim>(true, b).get());
+    }
+
+    // One of the runtime's processes failed.
+    void falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) {
+        if (ao_falhar_processo && !fechada)
+            ao_falhar_processo->Invoke(this, casca::win32::criar_objeto<ArgsFalhaProcesso>(tipo).get());
+    }
+
+    // A request of the page for `uri`, as the runtime hands it to the resource hook when a filter for its
+    // source matches; else, or when the hook gives no answer, the request goes to the network.
+    Servido pedir(const std::wstring& uri, OrigemPedido origem = {}) {
         Servido servido;
-        if (!filtrado(uri) || !ao_pedir_recurso)
+        if (!filtrado(uri, origem.fonte) || !ao_pedir_recurso) {
+            servido.rede = true;
+            enviar_a_rede();
             return servido;
+        }
         auto argumentos = casca::win32::criar_objeto<ArgsRecurso>(uri);
+        argumentos->ilegivel = origem.ilegivel;
         ao_pedir_recurso->Invoke(this, argumentos.get());
         auto* resposta = static_cast<Resposta*>(argumentos->resposta.get());
-        if (!resposta)
+        if (!resposta) {
+            servido.rede = true;
+            enviar_a_rede();
             return servido;
+        }
         servido.interceptado = true;
         servido.estado = resposta->estado;
         servido.frase = utf8(resposta->frase);
@@ -746,20 +1089,35 @@ public:
     std::vector<std::string> scripts; // added for document creation
     std::size_t scripts_registrados = 0;
     std::vector<std::wstring> filtros;
+    // The request sources each filter takes.
+    std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> fontes_dos_filtros;
     std::vector<std::string> postadas; // PostWebMessageAsString
     std::vector<Documento> documentos;
     std::vector<std::string> canceladas;
     bool fechada = false;
+    int recargas = 0;
+    OpcoesVista opcoes;
 
 private:
-    bool filtrado(const std::wstring& uri) const {
-        for (const auto& filtro : filtros) {
-            if (filtro.ends_with(L'*')
-                    ? uri.starts_with(std::wstring_view(filtro).substr(0, filtro.size() - 1))
-                    : uri == filtro)
+    bool filtrado(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS fonte) const {
+        for (std::size_t i = 0; i < filtros.size(); ++i) {
+            const std::wstring& filtro = filtros[i];
+            if ((fontes_dos_filtros[i] & fonte) &&
+                (filtro.ends_with(L'*')
+                     ? uri.starts_with(std::wstring_view(filtro).substr(0, filtro.size() - 1))
+                     : uri == filtro))
                 return true;
         }
         return false;
+    }
+
+    void enviar_a_rede() const {
+        if (!opcoes.porta_rede || !winsock_pronto())
+            return;
+        Soquete soquete(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        const sockaddr_in destino = endereco_loopback(opcoes.porta_rede);
+        if (soquete)
+            connect(soquete.get(), reinterpret_cast<const sockaddr*>(&destino), sizeof destino);
     }
 
     std::shared_ptr<FilaInterface> fila_;
@@ -769,6 +1127,7 @@ private:
     Com<ICoreWebView2NavigationCompletedEventHandler> ao_concluir;
     Com<ICoreWebView2NewWindowRequestedEventHandler> ao_pedir_janela;
     Com<ICoreWebView2WebMessageReceivedEventHandler> ao_receber;
+    Com<ICoreWebView2ProcessFailedEventHandler> ao_falhar_processo;
     INT64 fichas_ = 0;
     UINT64 navegacoes_ = 0;
 };
@@ -829,8 +1188,8 @@ public:
     explicit Ambiente(std::shared_ptr<FilaInterface> fila) : fila_(std::move(fila)) {}
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND pai, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* pronto) override {
-        auto controlador =
-            casca::win32::criar_objeto<Controlador>(pai, casca::win32::criar_objeto<Vista>(fila_));
+        auto controlador = casca::win32::criar_objeto<Controlador>(
+            pai, casca::win32::criar_objeto<Vista>(fila_, opcoes_vista));
         controladores.push_back(controlador);
         auto retorno = Com<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::copiar(pronto);
         fila_->depois([controlador, retorno] { retorno->Invoke(S_OK, controlador.get()); });
@@ -839,6 +1198,10 @@ public:
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* conteudo, int estado, LPCWSTR frase,
                                                         LPCWSTR cabecalhos,
                                                         ICoreWebView2WebResourceResponse** saida) override {
+        if (conteudo && respostas_recusadas > 0) {
+            --respostas_recusadas;
+            return E_OUTOFMEMORY;
+        }
         auto resposta = casca::win32::criar_objeto<Resposta>(conteudo, estado, frase ? frase : L"",
                                                              cabecalhos ? cabecalhos : L"");
         return entregar<ICoreWebView2WebResourceResponse>(resposta.get(), saida);
@@ -856,6 +1219,8 @@ public:
     }
 
     std::vector<Com<Controlador>> controladores;
+    OpcoesVista opcoes_vista;    // for the web views it makes
+    int respostas_recusadas = 0; // the next responses with a body that it refuses to make
 
 private:
     std::shared_ptr<FilaInterface> fila_;
@@ -867,6 +1232,7 @@ struct Runtime {
     std::wstring pasta_dados; // the data folder the shell asked for
     int ambientes_pedidos = 0;
     Com<Ambiente> ambiente; // made on the UI thread at the shell's request
+    OpcoesVista vista;      // for the web views of its environment
 };
 
 inline casca::win32::RuntimeWebView2 runtime_falso(std::shared_ptr<Runtime> runtime) {
@@ -886,6 +1252,7 @@ inline casca::win32::RuntimeWebView2 runtime_falso(std::shared_ptr<Runtime> runt
                 if (!fila)
                     return E_FAIL;
                 runtime->ambiente = casca::win32::criar_objeto<Ambiente>(fila);
+                runtime->ambiente->opcoes_vista = runtime->vista;
                 auto retorno =
                     Com<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::copiar(pronto);
                 fila->depois([runtime, retorno] { retorno->Invoke(S_OK, runtime->ambiente.get()); });

@@ -312,7 +312,10 @@ orvel::Vazio JanelaWin32::destruir() {
 orvel::Vazio JanelaWin32::iniciar_arraste() {
     if (auto v = viva(); !v)
         return v;
-    if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000))
+    // The page starts a drag on the primary button. The pointer state here is that of the physical
+    // buttons, and the left-handed setting makes the right one primary.
+    const int primario = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    if (!(GetAsyncKeyState(primario) & 0x8000))
         return orvel::erro(std::string("the pointer button was already released"));
     // The system's own move loop, as a press on a caption where the pointer is.
     POINT ponteiro{};

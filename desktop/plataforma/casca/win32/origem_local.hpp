@@ -1,6 +1,6 @@
 // The local origin of the WebView2 web view: the pages of the asset table are served as
-// http://orvel.localhost/<path> (a host under .localhost never reaches the network; the web view's resource
-// hook answers every request for it).
+// http://orvel.localhost/<path>. A host under .localhost is this machine's loopback address, so no request
+// for it may go to the network: the web view's resource hook answers every one.
 #pragma once
 
 #include <optional>

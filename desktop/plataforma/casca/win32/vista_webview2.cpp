@@ -29,6 +29,60 @@ std::string texto(const TextoCom& t) {
     return estreito_substituindo(t.vista());
 }
 
+// The runtime's browser process is gone, and every web view with it: the program cannot go on.
+constexpr std::string_view mensagem_navegador_encerrado =
+    "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
+
+// An answer of the resource hook, before it becomes the runtime's response object.
+struct RespostaLocal {
+    int estado = 500;
+    const wchar_t* frase = L"Internal Server Error";
+    std::string cabecalhos;
+    std::string bytes;
+};
+
+// The answer to one request for the local origin: the asset, 404 when the table has none for the path,
+// 400 for an address the local origin cannot serve (a malformed path), 500 when the request cannot be read.
+RespostaLocal resposta_para(const Contexto& contexto,
+                            ICoreWebView2WebResourceRequestedEventArgs* argumentos) {
+    Com<ICoreWebView2WebResourceRequest> pedido;
+    TextoCom uri;
+    if (FAILED(argumentos->get_Request(pedido.receber())) || !pedido ||
+        FAILED(pedido->get_Uri(uri.receber())))
+        return {};
+    auto caminho = caminho_local(texto(uri));
+    if (!caminho)
+        return {.estado = 400, .frase = L"Bad Request"};
+    RespostaAtivo ativo = servir_ativo(contexto.tabela, *caminho, contexto.politica);
+    if (!ativo.achado)
+        return {.estado = 404, .frase = L"Not Found"};
+    RespostaLocal resposta{.estado = 200,
+                           .frase = L"OK",
+                           .cabecalhos = "Content-Type: " + ativo.tipo,
+                           .bytes = std::move(ativo.bytes)};
+    if (ativo.politica)
+        resposta.cabecalhos += "\r\nContent-Security-Policy: " + *ativo.politica;
+    return resposta;
+}
+
+// The runtime's response object for `resposta`; nothing when it cannot be made.
+Com<ICoreWebView2WebResourceResponse> resposta_do_runtime(ICoreWebView2Environment& ambiente,
+                                                          const RespostaLocal& resposta) {
+    Com<IStream> conteudo; // none: no body
+    if (!resposta.bytes.empty()) {
+        conteudo = Com<IStream>::adotar(SHCreateMemStream(
+            reinterpret_cast<const BYTE*>(resposta.bytes.data()), static_cast<UINT>(resposta.bytes.size())));
+        if (!conteudo)
+            return {};
+    }
+    Com<ICoreWebView2WebResourceResponse> saida;
+    if (FAILED(ambiente.CreateWebResourceResponse(conteudo.get(), resposta.estado, resposta.frase,
+                                                  largo_substituindo(resposta.cabecalhos).c_str(),
+                                                  saida.receber())))
+        return {};
+    return saida;
+}
+
 } // namespace
 
 template <class I, class... A> Com<I> VistaWebView2::manipulador(HRESULT (VistaWebView2::*metodo)(A...)) {
@@ -92,8 +146,17 @@ void VistaWebView2::preparar() {
     exigir(ajustes->put_AreDevToolsEnabled(FALSE), "developer tools"); // the release default
 
     EventRegistrationToken ficha{};
-    exigir(vista_->AddWebResourceRequestedFilter(filtro_local.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-           "resource filter");
+    // The page's workers ask for resources too: where the runtime filters by the source of a request, the
+    // filter takes every source; an older runtime filters the documents' requests.
+    if (auto por_fonte = vista_.como<ICoreWebView2_22>())
+        exigir(por_fonte->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                   filtro_local.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL),
+               "resource filter");
+    else
+        exigir(vista_->AddWebResourceRequestedFilter(filtro_local.c_str(),
+                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+               "resource filter");
     exigir(vista_->add_WebResourceRequested(
                manipulador<ICoreWebView2WebResourceRequestedEventHandler>(&VistaWebView2::ao_pedir_recurso)
                    .get(),
@@ -124,6 +187,10 @@ void VistaWebView2::preparar() {
                    .get(),
                &ficha),
            "message channel");
+    exigir(vista_->add_ProcessFailed(
+               manipulador<ICoreWebView2ProcessFailedEventHandler>(&VistaWebView2::ao_falhar_processo).get(),
+               &ficha),
+           "process-failure hook");
 
     ajustar_limites();
     controlador_->put_IsVisible(TRUE);
@@ -188,44 +255,19 @@ void VistaWebView2::receber_foco() {
 
 HRESULT VistaWebView2::ao_pedir_recurso(ICoreWebView2*,
                                         ICoreWebView2WebResourceRequestedEventArgs* argumentos) {
-    Com<ICoreWebView2WebResourceRequest> pedido;
-    if (FAILED(argumentos->get_Request(pedido.receber())) || !pedido)
-        return S_OK;
-    TextoCom uri;
-    pedido->get_Uri(uri.receber());
-    const std::string endereco = texto(uri);
-    if (!endereco_local(endereco))
-        return S_OK; // not the local origin: not ours to answer
-
-    const Contexto& contexto = aplicacao_.contexto();
-    int estado = 200;
-    const wchar_t* frase = L"OK";
-    RespostaAtivo resposta;
-    if (auto caminho = caminho_local(endereco)) {
-        resposta = servir_ativo(contexto.tabela, *caminho, contexto.politica);
-        if (!resposta.achado) {
-            estado = 404;
-            frase = L"Not Found";
-        }
-    } else {
-        estado = 400;
-        frase = L"Bad Request";
-    }
-    std::string cabecalhos;
-    if (resposta.achado) {
-        cabecalhos = "Content-Type: " + resposta.tipo;
-        if (resposta.politica)
-            cabecalhos += "\r\nContent-Security-Policy: " + *resposta.politica;
-    }
-    Com<IStream> conteudo = Com<IStream>::adotar(SHCreateMemStream(
-        reinterpret_cast<const BYTE*>(resposta.bytes.data()), static_cast<UINT>(resposta.bytes.size())));
-    if (!conteudo)
-        return E_OUTOFMEMORY;
+    // Every request the filter lets through is answered here. One left without an answer would go on to the
+    // network, where the local origin's host is this machine's loopback address: whatever listens there
+    // would serve into the page's origin.
     Com<ICoreWebView2WebResourceResponse> saida;
-    const HRESULT r = ambiente_->CreateWebResourceResponse(
-        conteudo.get(), estado, frase, largo_substituindo(cabecalhos).c_str(), saida.receber());
-    if (FAILED(r))
-        return r;
+    try {
+        saida = resposta_do_runtime(*ambiente_, resposta_para(aplicacao_.contexto(), argumentos));
+    } catch (...) {
+        // Memory ran out while the answer was being made: the 500 below.
+    }
+    if (!saida) // a 500 has no body, the least there is to make
+        saida = resposta_do_runtime(*ambiente_, RespostaLocal{});
+    if (!saida)
+        return E_OUTOFMEMORY;
     return argumentos->put_Response(saida.get());
 }
 
@@ -258,6 +300,9 @@ HRESULT VistaWebView2::ao_concluir_navegacao(ICoreWebView2*,
     argumentos->get_NavigationId(&navegacao);
     if (navegacoes_locais_.erase(navegacao) == 0)
         return S_OK; // a refused navigation
+    BOOL sucesso = FALSE;
+    if (FAILED(argumentos->get_IsSuccess(&sucesso)) || !sucesso)
+        return S_OK; // failed, stopped or replaced by a newer one: no page finished loading
     TextoCom fonte;
     vista_->get_Source(fonte.receber());
     if (auto janela = janela_.lock())
@@ -294,6 +339,27 @@ HRESULT VistaWebView2::ao_receber_mensagem(ICoreWebView2*,
     aplicacao_.mensagem_da_pagina(*janela, endereco_local(texto(fonte)), pedido->mensagem,
                                   std::move(respondedor));
     return S_OK;
+}
+
+HRESULT VistaWebView2::ao_falhar_processo(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* argumentos) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
+    if (FAILED(argumentos->get_ProcessFailedKind(&tipo)))
+        return S_OK;
+    switch (tipo) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        erro_fatal(mensagem_navegador_encerrado);
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        // The page's own process went or hangs: without a page the borderless window is blank and cannot
+        // even be closed (its title bar is the page's). The page starts afresh.
+        if (const HRESULT r = vista_->Reload(); FAILED(r)) {
+            auto janela = janela_.lock();
+            falha_da_vista(janela ? janela->rotulo() : std::string(), "the page could not be reloaded", r);
+        }
+        return S_OK;
+    default:
+        return S_OK; // a helper process, which the runtime starts again by itself
+    }
 }
 
 void VistaWebView2::responder(std::uint64_t documento, const TextoPonte& resposta) {

@@ -1,7 +1,8 @@
 // The WebView2 web view of one window: a controller filling the window's client area, the asset table
-// served for the local origin through the resource hook, navigation kept on the local origin, the global
-// object registered for every new document before the first navigation, and the command bridge over the
-// web view's message channel.
+// served for the local origin through the resource hook (which answers every request it gets), navigation
+// kept on the local origin, the global object registered for every new document before the first
+// navigation, the command bridge over the web view's message channel, and the runtime's failed processes
+// (the page reloaded when its own process went; the program ended when the browser process went).
 #pragma once
 
 #include "casca/aplicacao.hpp"
@@ -47,6 +48,7 @@ private:
     HRESULT ao_concluir_navegacao(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* argumentos);
     HRESULT ao_pedir_janela(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* argumentos);
     HRESULT ao_receber_mensagem(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* argumentos);
+    HRESULT ao_falhar_processo(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* argumentos);
 
     // A handler of interface I that calls `metodo` while this web view lives.
     template <class I, class... A> Com<I> manipulador(HRESULT (VistaWebView2::*metodo)(A...));

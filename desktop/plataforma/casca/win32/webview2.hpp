@@ -9,6 +9,7 @@
 namespace casca::win32 {
 
 ORVEL_COM_IID(ICoreWebView2)
+ORVEL_COM_IID(ICoreWebView2_22)
 ORVEL_COM_IID(ICoreWebView2Controller)
 ORVEL_COM_IID(ICoreWebView2Environment)
 ORVEL_COM_IID(ICoreWebView2Settings)
@@ -23,6 +24,7 @@ ORVEL_COM_IID(ICoreWebView2NavigationCompletedEventArgs)
 ORVEL_COM_IID(ICoreWebView2ContentLoadingEventArgs)
 ORVEL_COM_IID(ICoreWebView2NewWindowRequestedEventArgs)
 ORVEL_COM_IID(ICoreWebView2WebMessageReceivedEventArgs)
+ORVEL_COM_IID(ICoreWebView2ProcessFailedEventArgs)
 ORVEL_COM_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 ORVEL_COM_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 ORVEL_COM_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
@@ -32,6 +34,7 @@ ORVEL_COM_IID(ICoreWebView2NavigationCompletedEventHandler)
 ORVEL_COM_IID(ICoreWebView2ContentLoadingEventHandler)
 ORVEL_COM_IID(ICoreWebView2NewWindowRequestedEventHandler)
 ORVEL_COM_IID(ICoreWebView2WebMessageReceivedEventHandler)
+ORVEL_COM_IID(ICoreWebView2ProcessFailedEventHandler)
 ORVEL_COM_IID(IStream)
 
 } // namespace casca::win32
