@@ -2,6 +2,9 @@
 #include "arcanemp/atalho.hpp"
 #include "falsos_plataforma.hpp"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,6 +72,23 @@ TEST_F(Atalho, CodigoDiferenteDeZeroNaoEscreveMarcador) {
     EXPECT_FALSE(atalho::criar_atalho(ambiente, processos, dados() / "ArcaneMP" / "ArcaneMPLauncher.exe"));
     EXPECT_TRUE(rodou());
     EXPECT_FALSE(fs::exists(marcador()));
+}
+
+// A PowerShell that never ends is ended at the limit: no shortcut is reported and no marker written.
+TEST_F(Atalho, PowerShellQueNaoTerminaEEncerradoNoLimite) {
+    tmp.arquivo(fs::relative(pasta_powershell / "nunca-termina", tmp.caminho()), "");
+    constexpr auto limite = std::chrono::seconds(2);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(
+        atalho::criar_atalho(ambiente, processos, dados() / "ArcaneMP" / "ArcaneMPLauncher.exe", limite));
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, limite);
+    EXPECT_TRUE(rodou());
+    EXPECT_FALSE(fs::exists(marcador()));
+    pid_t pid = 0;
+    std::ifstream(pasta_powershell / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1); // ended and collected: no such process any more
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(Atalho, SemPowerShellNaoHaAtalho) {

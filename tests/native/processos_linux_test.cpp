@@ -1,7 +1,9 @@
 // The process runner on Linux (posix_spawn, both pipes read through poll).
 #include "sistema/processos.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +131,37 @@ TEST(ProcessosLinux, ProgramaAusenteOuRelativoNaoInicia) {
     }
     fs::current_path(antes);
     EXPECT_FALSE(fs::exists(marca));
+}
+
+// A run with a limit. One that ends in time answers as before; a child still running at the limit is ended
+// there, whether it still holds its pipes or has closed them and only lingers, and the run answers an error
+// no earlier than the limit.
+TEST(ProcessosLinux, LimiteEncerraQuemNaoTermina) {
+    auto a_tempo = sh("echo pronto; echo aviso >&2; exit 3");
+    a_tempo.limite = std::chrono::seconds(60);
+    auto r = processos_do_sistema().executar(a_tempo);
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->codigo, 3);
+    EXPECT_EQ(r->saida, "pronto\n");
+    EXPECT_EQ(r->erros, "aviso\n");
+
+    constexpr auto limite = std::chrono::seconds(2);
+    for (const char* roteiro : {"echo $$ > pid; exec sleep 600", "echo $$ > pid; exec sleep 600 >&- 2>&-"}) {
+        SCOPED_TRACE(roteiro);
+        PastaTemporaria pasta;
+        auto preso = sh(roteiro);
+        preso.pasta = *pasta;
+        preso.limite = limite;
+        const auto inicio = std::chrono::steady_clock::now();
+        r = processos_do_sistema().executar(preso);
+        EXPECT_GE(std::chrono::steady_clock::now() - inicio, limite);
+        EXPECT_FALSE(r);
+        pid_t pid = 0;
+        std::ifstream(*pasta / "pid") >> pid;
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, 0), -1); // ended and collected: no such process any more
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 // `iniciar` returns while the program still runs: the child waits for a file the test makes only afterwards.

@@ -65,17 +65,19 @@ Chamada nova_chamada(const std::string& comando) {
             std::move(futuro)};
 }
 
+// In each test the run time is declared after everything its work uses: it is destroyed first, and its
+// destructor waits for every thread, so no work still running can reach a gate or a promise that is gone.
+
 TEST(Pool, TrabalhoNaoEsperaPorFiosOcupados) {
-    sistema::Tarefas tarefas(2, 1);
     Portao portao;
+    std::promise<void> terceira, presa, livre;
+    sistema::Tarefas tarefas(2, 1);
     for (int i = 0; i < 2; ++i)
         tarefas.iniciar([&] { portao.esperar(); }); // both kept threads held
-    std::promise<void> terceira;
     tarefas.iniciar([&] { terceira.set_value(); });
     EXPECT_EQ(terceira.get_future().wait_for(limite), std::future_status::ready);
 
     // The blocking pool too: its one kept thread held, a second function still runs.
-    std::promise<void> presa, livre;
     tarefas.bloqueante([&] {
         presa.set_value();
         portao.esperar();
@@ -87,15 +89,15 @@ TEST(Pool, TrabalhoNaoEsperaPorFiosOcupados) {
 }
 
 TEST(Pool, TrabalhoQueLancaTerminaSozinho) {
+    std::promise<void> depois;
+    std::promise<std::string> visto;
     sistema::Tarefas tarefas(1, 1);
     tarefas.iniciar([] { throw std::runtime_error("falha"); });
     tarefas.bloqueante([] { throw 7; });
-    std::promise<void> depois;
     tarefas.iniciar([&] { depois.set_value(); });
     EXPECT_EQ(depois.get_future().wait_for(limite), std::future_status::ready);
 
     // Awaited blocking work: its exception reaches the task that waits, not the process's end.
-    std::promise<std::string> visto;
     tarefas.iniciar([&] {
         try {
             tarefas.aguardar_bloqueante([]() -> int { throw std::runtime_error("sem memória"); });

@@ -1,5 +1,6 @@
 // Shared by the Win32 tests: a temporary folder, the helper programs' folder, wide text, waiting for a
-// file, a process environment variable set for the length of a test, and whether this is Wine.
+// file, whether a process has ended, a process environment variable set for the length of a test, and
+// whether this is Wine.
 #pragma once
 
 #include <chrono>
@@ -74,6 +75,16 @@ inline bool aguardar_arquivo(const fs::path& p) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Whether the process with this id has ended (or no such process exists any more).
+inline bool processo_terminou(DWORD pid) {
+    const HANDLE processo = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!processo)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no process has this id
+    const bool terminou = WaitForSingleObject(processo, 0) == WAIT_OBJECT_0;
+    CloseHandle(processo);
+    return terminou;
 }
 
 // Sets a variable of this process's environment (nothing: removes it) and puts the old value back at the end

@@ -4,6 +4,7 @@
 #include "apoio_win32.hpp"
 #include "arcanemp/atalho.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -69,6 +70,19 @@ TEST(AtalhoWine, ArgumentosEAmbienteExatosPeloCreateProcess) {
     std::ofstream(pasta_ps / "codigo") << 1;
     EXPECT_FALSE(atalho::criar_atalho(ambiente, sistema::processos_do_sistema(), programa));
     EXPECT_FALSE(fs::exists(dados / "atalho-arcanemp"));
+
+    // A PowerShell that never ends: ended at the limit, false and no marker, no earlier than the limit.
+    fs::remove(pasta_ps / "codigo");
+    std::ofstream(pasta_ps / "nunca-termina") << "";
+    constexpr auto limite = std::chrono::seconds(3);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(atalho::criar_atalho(ambiente, sistema::processos_do_sistema(), programa, limite));
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, limite);
+    EXPECT_FALSE(fs::exists(dados / "atalho-arcanemp"));
+    DWORD pid = 0;
+    std::ifstream(pasta_ps / "pid") >> pid;
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(apoio::processo_terminou(pid));
 }
 
 } // namespace

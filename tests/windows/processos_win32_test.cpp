@@ -4,6 +4,7 @@
 #include "sistema/ferramentas.hpp"
 #include "sistema/processos.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -91,6 +92,33 @@ TEST_F(ProcessosWindows, PastaDeTrabalhoEIniciarSemEsperar) {
     EXPECT_FALSE(fs::exists(marca));
     { std::ofstream(pode) << ""; }
     EXPECT_TRUE(apoio::aguardar_arquivo(marca));
+}
+
+// A run with a limit: one that ends in time answers as before; a tool still running at the limit is ended
+// there and the run answers an error, no earlier than the limit.
+TEST_F(ProcessosWindows, LimiteEncerraQuemNaoTermina) {
+    apoio::PastaTemporaria pasta("orvel-limite");
+    tasklist.argumentos = {"/FO", "CSV"};
+    tasklist.ambiente_extra = {{"ORVEL_TESTE_CODIGO", "3"}};
+    tasklist.limite = std::chrono::seconds(60);
+    auto r = processos_do_sistema().executar(tasklist);
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->codigo, 3);
+    EXPECT_EQ(r->saida, "arg:/FO\narg:CSV\n");
+
+    const auto inicios = *pasta / "inicios";
+    tasklist.ambiente_extra = {{"ORVEL_TESTE_ESPERA", (*pasta / "nunca").string()},
+                               {"ORVEL_TESTE_INICIOS", inicios.string()}};
+    constexpr auto limite = std::chrono::seconds(3);
+    tasklist.limite = limite;
+    const auto inicio = std::chrono::steady_clock::now();
+    r = processos_do_sistema().executar(tasklist);
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, limite);
+    EXPECT_FALSE(r);
+    DWORD pid = 0;
+    std::ifstream(inicios) >> pid;
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(apoio::processo_terminou(pid));
 }
 
 TEST_F(ProcessosWindows, NuncaPelaPastaAtual) {

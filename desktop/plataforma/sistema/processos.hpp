@@ -4,6 +4,7 @@
 
 #include "resultado.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct Execucao {
     std::vector<std::pair<std::string, std::string>>
         ambiente_extra;     // set on top of the inherited environment
     bool sem_janela = true; // CREATE_NO_WINDOW (0x08000000) on Windows
+    // For `executar`: how long the program may run. Once it has run this long it is ended (TerminateProcess
+    // on Windows, SIGKILL elsewhere) and the run answers an error. No limit when absent.
+    std::optional<std::chrono::milliseconds> limite;
 };
 
 struct Saida {
@@ -32,7 +36,7 @@ class Processos {
 public:
     virtual ~Processos() = default;
     // Runs the program and waits for it, reading standard output and error at the same time so that
-    // neither pipe can fill. An error when it cannot be started.
+    // neither pipe can fill. An error when it cannot be started, or when it was ended at its limit.
     virtual orvel::Resultado<Saida> executar(const Execucao& execucao) const = 0;
     // Starts the program and returns at once; an error when it cannot be started.
     virtual orvel::Vazio iniciar(const Execucao& execucao) const = 0;

@@ -21,7 +21,7 @@ std::optional<fs::path> programa_powershell(const sistema::Ambiente& ambiente) {
 }
 
 bool criar_atalho(const sistema::Ambiente& ambiente, const sistema::Processos& processos,
-                  const fs::path& programa) {
+                  const fs::path& programa, std::chrono::milliseconds limite) {
     try {
         auto powershell = programa_powershell(ambiente);
         if (!powershell)
@@ -36,6 +36,7 @@ bool criar_atalho(const sistema::Ambiente& ambiente, const sistema::Processos& p
                                    {"ORVEL_ATALHO_NOME", std::string(nome_atalho)},
                                    {"ORVEL_ATALHO_PASTA", ""}};
         execucao.sem_janela = true;
+        execucao.limite = limite;
         auto saida = processos.executar(execucao);
         if (!saida || saida->codigo != 0)
             return false;

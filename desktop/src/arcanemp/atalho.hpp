@@ -5,6 +5,7 @@
 #include "sistema/ambiente.hpp"
 #include "sistema/processos.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -27,11 +28,16 @@ inline constexpr std::string_view nome_marcador = "atalho-arcanemp";
 // other systems the same folders below an absolute SystemRoot, which only tests set. Nothing otherwise.
 std::optional<std::filesystem::path> programa_powershell(const sistema::Ambiente& ambiente);
 
+// How long PowerShell may take to make the shortcut before it is ended: far beyond a cold start of
+// PowerShell on a slow machine with a virus scanner looking at it.
+inline constexpr std::chrono::milliseconds limite_powershell = std::chrono::minutes(3);
+
 // Blocking. Runs PowerShell for the client program `programa`; on exit code 0 writes the marker "1" into the
 // data folder (when there is one; its errors ignored) and answers true. False when PowerShell could not be
-// started or ended with another code; no marker then.
+// started, ended with another code or was ended at `limite`; no marker then.
 bool criar_atalho(const sistema::Ambiente& ambiente, const sistema::Processos& processos,
-                  const std::filesystem::path& programa);
+                  const std::filesystem::path& programa,
+                  std::chrono::milliseconds limite = limite_powershell);
 
 // Blocking, after an installation: `criar_atalho` with the process environment and runner.
 bool atalho_apos_instalar(const std::filesystem::path& programa);

@@ -6,6 +6,8 @@
 #include "sistema/texto_utf16.hpp"
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 
 namespace sessao {
 
@@ -13,7 +15,10 @@ std::optional<std::filesystem::path> caminho_tasklist(const sistema::Ambiente& a
     return sistema::caminho_ferramenta_sistema(ambiente, {"tasklist.exe"});
 }
 
-std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistema::Processos& processos) {
+namespace {
+
+std::string_view rodar_tasklist(const sistema::Ambiente& ambiente, const sistema::Processos& processos,
+                                std::chrono::milliseconds limite) {
     auto programa = caminho_tasklist(ambiente);
     if (!programa)
         return "nada";
@@ -22,6 +27,7 @@ std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistem
     execucao.programa = std::move(*programa);
     execucao.argumentos = {"/FO", "CSV", "/NH"};
     execucao.sem_janela = true;
+    execucao.limite = limite;
     auto saida = processos.executar(execucao);
     if (!saida || saida->codigo != 0)
         return "nada";
@@ -35,6 +41,47 @@ std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistem
     if (tem(arcanemp::nome_imagem))
         return "arcanemp";
     return "nada";
+}
+
+// The run that is going, while there is one.
+struct RodadaEmCurso {
+    std::mutex trava;
+    std::shared_future<std::string_view> resposta; // valid only while a run is going
+};
+
+RodadaEmCurso& rodada_em_curso() {
+    static RodadaEmCurso rodada;
+    return rodada;
+}
+
+} // namespace
+
+std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistema::Processos& processos,
+                                 std::chrono::milliseconds limite) {
+    auto& rodada = rodada_em_curso();
+    std::promise<std::string_view> promessa;
+    {
+        std::unique_lock trava(rodada.trava);
+        if (rodada.resposta.valid()) {
+            auto resposta = rodada.resposta;
+            trava.unlock();
+            return resposta.get();
+        }
+        rodada.resposta = promessa.get_future().share();
+    }
+
+    std::string_view palavra = "nada";
+    try {
+        palavra = rodar_tasklist(ambiente, processos, limite);
+    } catch (...) {
+        // The calls waiting for this run get the failure answer too.
+    }
+    {
+        std::lock_guard trava(rodada.trava);
+        rodada.resposta = {};
+    }
+    promessa.set_value(palavra);
+    return palavra;
 }
 
 } // namespace sessao

@@ -4,6 +4,7 @@
 #include "sistema/ambiente.hpp"
 #include "sistema/processos.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,7 +18,15 @@ inline constexpr std::string_view imagem_jogo = "hogwartslegacy.exe";
 // current folder, where anyone could have planted a tasklist.exe.
 std::optional<std::filesystem::path> caminho_tasklist(const sistema::Ambiente& ambiente);
 
-// "jogo" when the game runs, else "arcanemp" when the client runs, else "nada" (also on every failure).
-std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistema::Processos& processos);
+// How long one tasklist run may take before it is ended: far beyond the second or so that it needs even on
+// a busy machine.
+inline constexpr std::chrono::milliseconds limite_tasklist = std::chrono::seconds(60);
+
+// "jogo" when the game runs, else "arcanemp" when the client runs, else "nada" (also on every failure, and
+// when the tool was ended at `limite`). Calls that overlap share one run: a call made while a run is still
+// going waits for that run's answer instead of starting another tasklist. The launcher has one environment
+// and one runner, so the shared run is the same whichever call started it.
+std::string_view sessao_arcanemp(const sistema::Ambiente& ambiente, const sistema::Processos& processos,
+                                 std::chrono::milliseconds limite = limite_tasklist);
 
 } // namespace sessao

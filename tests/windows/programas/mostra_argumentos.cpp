@@ -4,7 +4,8 @@
 //   ORVEL_TESTE_VAR=<name>     also prints "var:<value of name>" (or "var-ausente")
 //   ORVEL_TESTE_PASTA=1        also prints "pasta:<current folder>"
 //   ORVEL_TESTE_GRANDE=<n>     writes n bytes "e" to standard error, then n bytes "s" to standard output
-//   ORVEL_TESTE_ESPERA=<file>  waits until that file exists before going on
+//   ORVEL_TESTE_INICIOS=<file> first appends its process id and a line feed to that file
+//   ORVEL_TESTE_ESPERA=<file>  waits until that file exists before going on (for ever when nobody makes it)
 //   ORVEL_TESTE_MARCA=<file>   creates that file once it ran
 //   ORVEL_TESTE_CODIGO=<n>     exits with n
 #include "linha_de_comando.hpp"
@@ -39,6 +40,14 @@ void escrever(HANDLE h, const std::string& dados) {
 
 int main() {
     std::wstring valor;
+    if (variavel(L"ORVEL_TESTE_INICIOS", valor)) {
+        HANDLE h = CreateFileW(valor.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            escrever(h, std::to_string(GetCurrentProcessId()) + "\n");
+            CloseHandle(h);
+        }
+    }
     if (variavel(L"ORVEL_TESTE_ESPERA", valor))
         while (GetFileAttributesW(valor.c_str()) == INVALID_FILE_ATTRIBUTES)
             Sleep(20);

@@ -1,7 +1,8 @@
 // Stands in for Windows PowerShell in the shortcut tests under Wine: writes what it was given (the
 // arguments as Windows split its command line, and the ORVEL_ATALHO_* variables, null when unset) as UTF-8
 // JSON to "chamada.json" beside itself and exits with the code written in "codigo" beside itself (0 when
-// there is none).
+// there is none). When a file "nunca-termina" lies beside it, it writes its process id to "pid" beside itself
+// instead and never ends.
 #include "linha_de_comando.hpp"
 
 #include <filesystem>
@@ -39,6 +40,11 @@ int main() {
     chamada["ORVEL_ATALHO_NOME"] = variavel(L"ORVEL_ATALHO_NOME");
     chamada["ORVEL_ATALHO_PASTA"] = variavel(L"ORVEL_ATALHO_PASTA");
     std::ofstream(pasta / "chamada.json", std::ios::binary) << chamada.dump();
+    if (std::filesystem::exists(pasta / "nunca-termina")) {
+        std::ofstream(pasta / "pid") << GetCurrentProcessId();
+        for (;;)
+            Sleep(INFINITE);
+    }
     int codigo = 0;
     std::ifstream(pasta / "codigo") >> codigo;
     return codigo;

@@ -2,13 +2,16 @@
 
 #include "alca.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,12 +145,25 @@ orvel::Resultado<pid_t> criar(const Preparo& p, AcoesSpawn& acoes) {
     return pid;
 }
 
-int esperar(pid_t pid) {
-    int estado = 0;
-    while (::waitpid(pid, &estado, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
+using Relogio = std::chrono::steady_clock;
+
+// The moment a run with a limit must end by; nothing without a limit.
+using Prazo = std::optional<Relogio::time_point>;
+
+// What poll may wait, in milliseconds: -1 (no end) without a deadline, 0 once it has passed, and at most a
+// minute at a time (the caller looks at the clock again).
+int restante(const Prazo& prazo) {
+    if (!prazo)
+        return -1;
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(*prazo - Relogio::now()).count();
+    return static_cast<int>(std::clamp<decltype(falta)>(falta, 0, 60'000));
+}
+
+bool passou(const Prazo& prazo) {
+    return prazo && Relogio::now() >= *prazo;
+}
+
+int codigo_de(int estado) {
     if (WIFEXITED(estado))
         return WEXITSTATUS(estado);
     if (WIFSIGNALED(estado))
@@ -155,17 +171,58 @@ int esperar(pid_t pid) {
     return -1;
 }
 
-// Reads both pipes until each reaches its end, whichever the child fills first.
-orvel::Vazio ler_ambos(int fd_saida, int fd_erros, std::string& saida, std::string& erros) {
+int esperar(pid_t pid) {
+    int estado = 0;
+    while (::waitpid(pid, &estado, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return codigo_de(estado);
+}
+
+// Waits for the child's end until the deadline: its exit code (-1 when it cannot be waited for), or nothing
+// once the deadline has passed with the child still running.
+std::optional<int> esperar_ate(pid_t pid, const Prazo& prazo) {
+    if (!prazo)
+        return esperar(pid);
+    orvel::Descritor fim_do_filho(::pidfd_open(pid, 0)); // readable once the child has ended
+    for (;;) {
+        int estado = 0;
+        const pid_t r = ::waitpid(pid, &estado, WNOHANG);
+        if (r == pid)
+            return codigo_de(estado);
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (passou(prazo))
+            return std::nullopt;
+        if (fim_do_filho) {
+            pollfd p{fim_do_filho.get(), POLLIN, 0};
+            ::poll(&p, 1, restante(prazo));
+        } else {
+            ::poll(nullptr, 0, std::min(restante(prazo), 10)); // a kernel without pidfd: look again soon
+        }
+    }
+}
+
+// Reads both pipes until each reaches its end, whichever the child fills first. False when the deadline
+// passed first.
+orvel::Resultado<bool> ler_ambos(int fd_saida, int fd_erros, std::string& saida, std::string& erros,
+                                 const Prazo& prazo) {
     pollfd fds[2] = {{fd_saida, POLLIN, 0}, {fd_erros, POLLIN, 0}};
     std::string* destinos[2] = {&saida, &erros};
     int abertos = 2;
     char bloco[65536];
     while (abertos > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const int prontos = ::poll(fds, 2, restante(prazo));
+        if (prontos < 0) {
             if (errno == EINTR)
                 continue;
             return orvel::erro(std::string("poll: ") + std::strerror(errno));
+        }
+        if (prontos == 0) {
+            if (passou(prazo))
+                return false;
+            continue;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -181,12 +238,13 @@ orvel::Vazio ler_ambos(int fd_saida, int fd_erros, std::string& saida, std::stri
             }
         }
     }
-    return {};
+    return true;
 }
 
 class ProcessosLinux final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
+        const Prazo prazo = execucao.limite ? Prazo(Relogio::now() + *execucao.limite) : std::nullopt;
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());
@@ -210,10 +268,19 @@ public:
 
         Saida resultado;
         auto leitura = ler_ambos((*canal_saida)->leitura.get(), (*canal_erros)->leitura.get(),
-                                 resultado.saida, resultado.erros);
+                                 resultado.saida, resultado.erros, prazo);
         (*canal_saida)->leitura.fechar();
         (*canal_erros)->leitura.fechar();
-        resultado.codigo = esperar(*pid);
+        // The pipes may end before the child does: the deadline holds for its exit too.
+        std::optional<int> codigo;
+        if (!leitura || *leitura)
+            codigo = esperar_ate(*pid, prazo);
+        if (!codigo) {
+            ::kill(*pid, SIGKILL);
+            esperar(*pid);
+            return orvel::erro("o programa passou do limite de tempo e foi encerrado: " + preparo->programa);
+        }
+        resultado.codigo = *codigo;
         if (!leitura)
             return orvel::erro(leitura.erro());
         if (resultado.codigo < 0)

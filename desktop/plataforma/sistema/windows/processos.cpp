@@ -5,6 +5,7 @@
 #include "sistema/windows/texto_windows.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <windows.h>
@@ -166,6 +167,41 @@ bool ler_tudo(HANDLE cano, std::string& destino) noexcept {
     }
 }
 
+BOOL desregistrar_espera(HANDLE espera) {
+    return UnregisterWaitEx(espera, INVALID_HANDLE_VALUE); // returns once a running callback has returned
+}
+
+// Ends a process that is still running when its limit passes. The system's wait thread watches the
+// process handle; the watch ends with this object, after any callback that had begun.
+class Vigia {
+public:
+    Vigia(HANDLE processo, std::chrono::milliseconds limite) : processo_(processo) {
+        const auto ms = std::clamp<std::chrono::milliseconds::rep>(limite.count(), 0, INFINITE - 1);
+        HANDLE espera = nullptr;
+        if (RegisterWaitForSingleObject(&espera, processo, &Vigia::ao_fim, this, static_cast<DWORD>(ms),
+                                        WT_EXECUTEONLYONCE))
+            espera_.redefinir(espera);
+    }
+    bool vigiando() const { return espera_.valido(); }
+    // Waits for the watch to finish; true when the process was ended at its limit.
+    bool encerrado() {
+        espera_.fechar();
+        return encerrado_.load();
+    }
+
+private:
+    static void CALLBACK ao_fim(void* contexto, BOOLEAN venceu) {
+        auto* vigia = static_cast<Vigia*>(contexto);
+        // TerminateProcess fails for a process that has just ended on its own: that run ended in time.
+        if (venceu && TerminateProcess(vigia->processo_, WAIT_TIMEOUT))
+            vigia->encerrado_ = true;
+    }
+
+    HANDLE processo_;
+    std::atomic<bool> encerrado_{false};
+    orvel::Alca<orvel::TracosNulo<HANDLE, desregistrar_espera>> espera_; // last: unregistered first
+};
+
 class ProcessosWindows final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
@@ -204,6 +240,17 @@ public:
         orvel::AlcaHandle processo(pi.hProcess);
         orvel::AlcaHandle fio(pi.hThread);
         fio.fechar();
+        std::optional<Vigia> vigia;
+        if (execucao.limite) {
+            vigia.emplace(processo.get(), *execucao.limite);
+            if (!vigia->vigiando()) {
+                // No watch, no run: a limited tool is never left to run unwatched.
+                const DWORD erro = GetLastError();
+                TerminateProcess(processo.get(), WAIT_TIMEOUT);
+                WaitForSingleObject(processo.get(), INFINITE);
+                return orvel::erro(erro_win32("RegisterWaitForSingleObject", erro));
+            }
+        }
         // Only the child holds the writing ends now: each pipe ends when the child closes it.
         nulo.fechar();
         saida_escrita.fechar();
@@ -223,6 +270,8 @@ public:
         erros_leitura.fechar();
         if (WaitForSingleObject(processo.get(), INFINITE) != WAIT_OBJECT_0)
             return orvel::erro(erro_win32("WaitForSingleObject", GetLastError()));
+        if (vigia && vigia->encerrado())
+            return orvel::erro("o programa passou do limite de tempo e foi encerrado");
         DWORD codigo = 0;
         if (!GetExitCodeProcess(processo.get(), &codigo))
             return orvel::erro(erro_win32("GetExitCodeProcess", GetLastError()));
