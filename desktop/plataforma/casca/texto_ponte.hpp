@@ -13,7 +13,7 @@
 //     PostWebMessageAsString).
 //
 // Each buffer the shell allocates on that way is a TextoPonte, TextoPonte16 or JsonPonte. Their allocator
-// gives every block back through devolver_limpo, which first overwrites it with zeros by
+// gives every block back through sistema::devolver_limpo, which first overwrites it with zeros by
 // sistema::zerar_memoria, the credential store's own wipe; the old block a string leaves behind when it grows
 // goes the same way. A text that the system allocated for the shell (the GTK message's UTF-8 copy, the web
 // message text of WebView2 in a win32::TextoCom) is wiped by limpar_texto_do_sistema before the back-end
@@ -25,9 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <map>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -35,32 +33,12 @@
 
 namespace casca {
 
-// Overwrites `bytes` bytes at `dados` with zeros, then releases the block (one that ::operator new gave).
-void devolver_limpo(void* dados, std::size_t bytes) noexcept;
-
-// An allocator whose blocks are wiped before they are released.
-template <class T> class AlocadorLimpo {
-public:
-    using value_type = T;
-
-    AlocadorLimpo() noexcept = default;
-    template <class U> AlocadorLimpo(const AlocadorLimpo<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* bloco, std::size_t n) noexcept { devolver_limpo(bloco, n * sizeof(T)); }
-
-    template <class U> bool operator==(const AlocadorLimpo<U>&) const noexcept { return true; }
-};
-
-using TextoPonte = std::basic_string<char, std::char_traits<char>, AlocadorLimpo<char>>;
-using TextoPonte16 = std::basic_string<char16_t, std::char_traits<char16_t>, AlocadorLimpo<char16_t>>;
+// The bridge's texts are the platform's wiped texts (sistema/memoria_segura.hpp).
+using TextoPonte = sistema::TextoLimpo;
+using TextoPonte16 = sistema::TextoLimpo16;
 // A JSON value whose strings, arrays and objects all live in wiped blocks.
 using JsonPonte = nlohmann::basic_json<std::map, std::vector, TextoPonte, bool, std::int64_t, std::uint64_t,
-                                       double, AlocadorLimpo>;
+                                       double, sistema::AlocadorLimpo>;
 
 // Wipes a NUL-terminated text that the system allocated; the caller then releases it with the system's
 // function (g_free, CoTaskMemFree).
