@@ -28,7 +28,9 @@ protected:
     std::optional<std::string> ler() {
         auto r = cofre_do_sistema().ler(entrada);
         EXPECT_TRUE(r) << r.erro();
-        return r ? *r : std::nullopt;
+        if (!r || !*r)
+            return std::nullopt;
+        return std::string(**r);
     }
 
     EntradaCofre entrada;

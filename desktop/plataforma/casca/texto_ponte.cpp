@@ -101,4 +101,8 @@ TextoPonte texto_json(const nlohmann::ordered_json& valor) {
     return serializar(valor);
 }
 
+TextoPonte texto_json(const JsonPonte& valor) {
+    return serializar(valor);
+}
+
 } // namespace casca
