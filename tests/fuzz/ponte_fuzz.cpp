@@ -26,8 +26,10 @@ using apoio_fuzz::conferir;
 
 struct CofreFalso final : sistema::Cofre {
     mutable std::optional<std::string> guardado;
-    orvel::Resultado<std::optional<std::string>> ler(const sistema::EntradaCofre&) const override {
-        return guardado;
+    orvel::Resultado<std::optional<sistema::TextoLimpo>> ler(const sistema::EntradaCofre&) const override {
+        if (!guardado)
+            return std::optional<sistema::TextoLimpo>();
+        return std::optional<sistema::TextoLimpo>(std::in_place, *guardado);
     }
     orvel::Vazio gravar(const sistema::EntradaCofre&, std::string_view segredo) const override {
         guardado = std::string(segredo);

@@ -15,6 +15,7 @@
 // Letting `gnome-keyring-daemon --unlock` create the login keyring from a password on standard input is not
 // reliable: about one start in ten writes the keyring file but never exposes it on the bus, and every store
 // then fails with "Object does not exist at path .../collection/login".
+#include "native/caminho_do_token.hpp"
 #include "sistema/cofre.hpp"
 #include "sistema/processos.hpp"
 
@@ -92,7 +93,9 @@ protected:
     std::optional<std::string> ler() {
         auto r = cofre_do_sistema().ler(entrada);
         EXPECT_TRUE(r) << r.erro();
-        return r ? *r : std::nullopt;
+        if (!r || !*r)
+            return std::nullopt;
+        return std::string(**r);
     }
 
     EntradaCofre entrada;
@@ -134,6 +137,18 @@ TEST_F(CofreLinux, LimiteDeTamanhoEmUnidadesUtf16) {
     EXPECT_FALSE(cofre_do_sistema().gravar(entrada, acima));
     EXPECT_FALSE(cofre_do_sistema().gravar(entrada, "inv\xc3lido"));
     EXPECT_EQ(ler(), no_limite); // the old secret stays
+}
+
+// The token's way through token_gravar and token_ler with libsecret: the call's argument and the store's
+// conversions, writing and reading, leave no copy of the token in a released block.
+TEST_F(CofreLinux, CaminhoDoTokenNaoDeixaCopias) {
+    const std::string token = "Tk9-vG2qXz7LwP4sRb1NcD8yHf3JmU6eAo5KiW0tQlZxEr-tökén-\U0001F3B2";
+    const auto caminho = teste::percorrer_caminho_do_token(cofre_do_sistema(), token);
+    EXPECT_EQ(caminho.blocos_com_token, 0);
+    EXPECT_GT(caminho.blocos_vistos, 0u);
+    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
+    EXPECT_EQ(caminho.resposta_ler, teste::resposta_com_token(token));
+    EXPECT_TRUE(token::token_apagar(cofre_do_sistema()));
 }
 
 } // namespace

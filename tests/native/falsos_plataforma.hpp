@@ -66,14 +66,15 @@ struct Cofre : sistema::Cofre {
     bool falhar_gravacao = false;
     bool falhar_apagar = false;
 
-    orvel::Resultado<std::optional<std::string>> ler(const sistema::EntradaCofre& entrada) const override {
+    orvel::Resultado<std::optional<sistema::TextoLimpo>>
+    ler(const sistema::EntradaCofre& entrada) const override {
         usadas.push_back(entrada);
         if (falhar_leitura)
             return orvel::erro(std::string("falha do cofre"));
         auto achado = entradas.find(entrada.alvo);
         if (achado == entradas.end())
-            return std::optional<std::string>{};
-        return std::optional<std::string>{achado->second};
+            return std::optional<sistema::TextoLimpo>{};
+        return std::optional<sistema::TextoLimpo>{std::in_place, achado->second};
     }
     orvel::Vazio gravar(const sistema::EntradaCofre& entrada, std::string_view segredo) const override {
         usadas.push_back(entrada);

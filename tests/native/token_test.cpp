@@ -102,11 +102,11 @@ TEST(Token, TextoQueNaoEUtf8NaoEGravado) {
 }
 
 TEST(Segredo, MoverLevaOTextoEEsvaziaAOrigem) {
-    segredo::Segredo a(std::string("um segredo bem maior que o buffer curto"));
+    segredo::Segredo a(sistema::TextoLimpo("um segredo bem maior que o buffer curto"));
     segredo::Segredo b(std::move(a));
     EXPECT_EQ(b.ver(), "um segredo bem maior que o buffer curto");
     EXPECT_TRUE(a.vazio());
-    segredo::Segredo c(std::string("curto"));
+    segredo::Segredo c(sistema::TextoLimpo("curto"));
     c = std::move(b);
     EXPECT_EQ(c.ver(), "um segredo bem maior que o buffer curto");
     EXPECT_TRUE(b.vazio());

@@ -1,5 +1,6 @@
 // The credential store on Windows (Credential Manager, generic credentials).
 #include "apoio_win32.hpp"
+#include "native/caminho_do_token.hpp"
 #include "sistema/cofre.hpp"
 
 #include <windows.h>
@@ -28,7 +29,9 @@ protected:
     std::optional<std::string> ler() {
         auto r = cofre_do_sistema().ler(entrada);
         EXPECT_TRUE(r) << r.erro();
-        return r ? *r : std::nullopt;
+        if (!r || !*r)
+            return std::nullopt;
+        return std::string(**r);
     }
 
     EntradaCofre entrada;
@@ -92,6 +95,27 @@ TEST_F(CofreWindows, SegredoQueNaoEhTexto) {
     }
     EXPECT_TRUE(cofre_do_sistema().apagar(entrada));
     EXPECT_EQ(ler(), std::nullopt);
+}
+
+// The token's way through token_gravar and token_ler with the Credential Manager: the call's argument and
+// the store's conversions to and from UTF-16 leave no copy of the token, in either form, in a released
+// block.
+TEST_F(CofreWindows, CaminhoDoTokenNaoDeixaCopias) {
+    const std::string token = "Tk9-vG2qXz7LwP4sRb1NcD8yHf3JmU6eAo5KiW0tQlZxEr-tökén-\U0001F3B2";
+    const auto caminho = teste::percorrer_caminho_do_token(cofre_do_sistema(), token);
+    EXPECT_EQ(caminho.blocos_com_token, 0);
+    EXPECT_GT(caminho.blocos_vistos, 0u);
+    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
+    EXPECT_EQ(caminho.resposta_ler, teste::resposta_com_token(token));
+
+    PCREDENTIALW cred = nullptr; // stored as UTF-16, as the store keeps every token
+    ASSERT_TRUE(CredReadW(L"token.Orvel RP Launcher", CRED_TYPE_GENERIC, 0, &cred));
+    const std::wstring segredo = largo(token);
+    EXPECT_EQ(
+        std::wstring(reinterpret_cast<const wchar_t*>(cred->CredentialBlob), cred->CredentialBlobSize / 2),
+        segredo);
+    CredFree(cred);
+    EXPECT_TRUE(token::token_apagar(cofre_do_sistema()));
 }
 
 } // namespace

@@ -30,6 +30,15 @@ void Respondedor::resolver_registro(const nlohmann::ordered_json& registro) {
     std::exchange(entrega_, nullptr)(true, std::move(texto));
 }
 
+void Respondedor::resolver_texto(std::string_view texto) {
+    if (!entrega_)
+        return;
+    auto valor = sistema::texto_em_bloco_proprio<TextoPonte>(texto.size());
+    valor.append(texto);
+    auto json = texto_json(JsonPonte(std::move(valor)));
+    std::exchange(entrega_, nullptr)(true, std::move(json));
+}
+
 void Respondedor::rejeitar(std::string_view mensagem) {
     if (!entrega_)
         return;
@@ -37,7 +46,7 @@ void Respondedor::rejeitar(std::string_view mensagem) {
     std::exchange(entrega_, nullptr)(false, std::move(texto));
 }
 
-std::optional<std::string> Chamada::argumento_texto(std::string_view chave) {
+std::optional<TextoPonte> Chamada::argumento_texto(std::string_view chave) {
     const std::string nome(chave);
     std::string motivo;
     const auto valor = argumentos.is_object() ? argumentos.find(TextoPonte(chave)) : argumentos.end();
@@ -47,7 +56,9 @@ std::optional<std::string> Chamada::argumento_texto(std::string_view chave) {
         motivo = std::string("invalid type: ") + valor->type_name() + ", expected a string";
     } else {
         const auto& texto = valor->get_ref<const TextoPonte&>();
-        return std::string(texto.data(), texto.size());
+        auto copia = sistema::texto_em_bloco_proprio<TextoPonte>(texto.size());
+        copia.append(texto);
+        return copia;
     }
     respondedor.rejeitar("invalid args `" + nome + "` for command `" + comando + "`: " + motivo);
     return std::nullopt;

@@ -29,6 +29,8 @@ public:
     void resolver(const nlohmann::json& valor);
     // A success whose record keeps its keys in the order they were written.
     void resolver_registro(const nlohmann::ordered_json& registro);
+    // A success whose value is the JSON string of `texto`, made in wiped blocks only: for a secret.
+    void resolver_texto(std::string_view texto);
     void rejeitar(std::string_view mensagem);
     bool respondido() const { return !entrega_; }
 
@@ -42,9 +44,10 @@ struct Chamada {
     std::shared_ptr<const EstadoGerenciado> estado;
     Respondedor respondedor;
 
-    // The string under `chave`. When it is absent or not a string the call is rejected with the shell's
-    // argument message ("invalid args `{}` for command `{}`: {}") and nothing is returned.
-    std::optional<std::string> argumento_texto(std::string_view chave);
+    // The string under `chave`, as a wiped text (an argument may be the sign-in token). When it is absent or
+    // not a string the call is rejected with the shell's argument message ("invalid args `{}` for command
+    // `{}`: {}") and nothing is returned.
+    std::optional<TextoPonte> argumento_texto(std::string_view chave);
 
     // The managed record of type T. When it was never placed the call is rejected with the shell's
     // message ("state not managed for field `estado` on command `{}`. ...") and nothing is returned.

@@ -66,11 +66,6 @@ template <class J> TextoPonte serializar(const J& valor) {
 
 } // namespace
 
-void devolver_limpo(void* dados, std::size_t bytes) noexcept {
-    sistema::zerar_memoria(dados, bytes);
-    ::operator delete(dados);
-}
-
 TextoPonte utf8_da_ponte(std::u16string_view texto) {
     TextoPonte saida;
     saida.reserve(texto.size() * 3);
@@ -103,6 +98,10 @@ TextoPonte texto_json(const nlohmann::json& valor) {
 }
 
 TextoPonte texto_json(const nlohmann::ordered_json& valor) {
+    return serializar(valor);
+}
+
+TextoPonte texto_json(const JsonPonte& valor) {
     return serializar(valor);
 }
 

@@ -5,15 +5,19 @@
 //   token_gravar: the page's message (the GTK back-end gets it as the UTF-8 copy that jsc_value_to_string
 //     makes; the Win32 back-end as the web message's UTF-16 text in a win32::TextoCom, made UTF-8 by
 //     utf8_da_ponte, the channel's number in front) -> Ponte::receber -> ler_json_ponte's tree (JsonPonte),
-//     in Mensagem and then in Chamada::argumentos -> Chamada::argumento_texto -> token::Segredo -> the
-//     credential store.
-//   token_ler: the credential store -> token::Segredo -> the answer's JSON value -> the Respondedor's JSON
-//     text (TextoPonte) -> envelope_resposta (TextoPonte) -> the back-end (GTK: the reply's JavaScript
-//     string; Win32: resposta_numerada (TextoPonte), then the UTF-16 text from utf16_da_ponte handed to
-//     PostWebMessageAsString).
+//     in Mensagem and then in Chamada::argumentos -> Chamada::argumento_texto (TextoPonte) -> token::Segredo
+//     (sistema::TextoLimpo) -> the credential store (Windows: its UTF-16 form in a sistema::TextoLimpo16
+//     handed to CredWriteW; Linux: a NUL-terminated TextoLimpo handed to libsecret).
+//   token_ler: the credential store (Windows: CredReadW's secret, wiped before CredFree, copied into a
+//     TextoLimpo16 and made UTF-8 in a TextoLimpo; Linux: libsecret's text, wiped by secret_password_free,
+//     copied into a TextoLimpo) -> token::Segredo -> Respondedor::resolver_texto, whose JSON value
+//     (JsonPonte) becomes the answer's JSON text (TextoPonte) -> envelope_resposta (TextoPonte) -> the
+//     back-end (GTK: the reply's JavaScript string; Win32: resposta_numerada (TextoPonte), then the UTF-16
+//     text from utf16_da_ponte handed to PostWebMessageAsString).
 //
-// Each buffer the shell allocates on that way is a TextoPonte, TextoPonte16 or JsonPonte. Their allocator
-// gives every block back through devolver_limpo, which first overwrites it with zeros by
+// Each buffer the shell and the credential store allocate on that way is a TextoPonte, TextoPonte16 or
+// JsonPonte, that is a sistema::TextoLimpo, TextoLimpo16 or a JSON value in their blocks. Their allocator
+// gives every block back through sistema::devolver_limpo, which first overwrites it with zeros by
 // sistema::zerar_memoria, the credential store's own wipe; the old block a string leaves behind when it grows
 // goes the same way. A text that the system allocated for the shell (the GTK message's UTF-8 copy, the web
 // message text of WebView2 in a win32::TextoCom) is wiped by limpar_texto_do_sistema before the back-end
@@ -25,9 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <map>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -35,32 +37,12 @@
 
 namespace casca {
 
-// Overwrites `bytes` bytes at `dados` with zeros, then releases the block (one that ::operator new gave).
-void devolver_limpo(void* dados, std::size_t bytes) noexcept;
-
-// An allocator whose blocks are wiped before they are released.
-template <class T> class AlocadorLimpo {
-public:
-    using value_type = T;
-
-    AlocadorLimpo() noexcept = default;
-    template <class U> AlocadorLimpo(const AlocadorLimpo<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* bloco, std::size_t n) noexcept { devolver_limpo(bloco, n * sizeof(T)); }
-
-    template <class U> bool operator==(const AlocadorLimpo<U>&) const noexcept { return true; }
-};
-
-using TextoPonte = std::basic_string<char, std::char_traits<char>, AlocadorLimpo<char>>;
-using TextoPonte16 = std::basic_string<char16_t, std::char_traits<char16_t>, AlocadorLimpo<char16_t>>;
+// The bridge's texts are the platform's wiped texts (sistema/memoria_segura.hpp).
+using TextoPonte = sistema::TextoLimpo;
+using TextoPonte16 = sistema::TextoLimpo16;
 // A JSON value whose strings, arrays and objects all live in wiped blocks.
 using JsonPonte = nlohmann::basic_json<std::map, std::vector, TextoPonte, bool, std::int64_t, std::uint64_t,
-                                       double, AlocadorLimpo>;
+                                       double, sistema::AlocadorLimpo>;
 
 // Wipes a NUL-terminated text that the system allocated; the caller then releases it with the system's
 // function (g_free, CoTaskMemFree).
@@ -78,5 +60,6 @@ TextoPonte16 utf16_da_ponte(std::string_view texto);
 // buffer is wiped too.
 TextoPonte texto_json(const nlohmann::json& valor);
 TextoPonte texto_json(const nlohmann::ordered_json& valor);
+TextoPonte texto_json(const JsonPonte& valor);
 
 } // namespace casca

@@ -18,4 +18,9 @@ void zerar_memoria(void* dados, std::size_t bytes) {
 #endif
 }
 
+void devolver_limpo(void* dados, std::size_t bytes) noexcept {
+    zerar_memoria(dados, bytes);
+    ::operator delete(dados);
+}
+
 } // namespace sistema

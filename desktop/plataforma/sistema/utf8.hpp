@@ -1,8 +1,10 @@
-// UTF-8 building blocks for any string type (plain text or the bridge's wiped text): appending a scalar
-// value, appending decoded UTF-16, and measuring the sequence at the front of a text.
+// UTF-8 and UTF-16 building blocks for any string type (plain text or wiped text, sistema::TextoLimpo):
+// appending a scalar value, appending decoded UTF-16 or UTF-8, and measuring the sequence at the front of a
+// text.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace sistema {
@@ -82,6 +84,53 @@ inline SequenciaUtf8 sequencia_utf8(std::string_view texto) {
         ++lidos;
     }
     return {lidos, lidos == tamanho};
+}
+
+// The scalar value of a well-formed sequence (as sequencia_utf8 measured it) at the front of `texto`.
+inline char32_t valor_utf8(std::string_view texto, std::size_t bytes) {
+    const auto b = static_cast<unsigned char>(texto[0]);
+    if (bytes == 1)
+        return b;
+    char32_t valor = b & (0x7F >> bytes);
+    for (std::size_t i = 1; i < bytes; ++i)
+        valor = (valor << 6) | (static_cast<unsigned char>(texto[i]) & 0x3F);
+    return valor;
+}
+
+template <class Texto16> void acrescentar_utf16(Texto16& saida, char32_t c) {
+    if (c >= 0x10000) {
+        saida += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        saida += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        saida += static_cast<char16_t>(c);
+    }
+}
+
+// Appends well-formed UTF-8 as UTF-16. An ill-formed part stops the conversion with false (what was
+// appended before it stays).
+template <class Texto16> bool acrescentar_de_utf8(Texto16& saida, std::string_view texto) {
+    while (!texto.empty()) {
+        const auto sequencia = sequencia_utf8(texto);
+        if (!sequencia.bem_formada)
+            return false;
+        acrescentar_utf16(saida, valor_utf8(texto, sequencia.bytes));
+        texto.remove_prefix(sequencia.bytes);
+    }
+    return true;
+}
+
+// The UTF-16 code units of well-formed UTF-8 text, counted without converting it; nothing when it is not
+// well formed.
+inline std::optional<std::size_t> unidades_utf16(std::string_view texto) {
+    std::size_t unidades = 0;
+    while (!texto.empty()) {
+        const auto sequencia = sequencia_utf8(texto);
+        if (!sequencia.bem_formada)
+            return std::nullopt;
+        unidades += sequencia.bytes == 4 ? 2 : 1;
+        texto.remove_prefix(sequencia.bytes);
+    }
+    return unidades;
 }
 
 } // namespace sistema

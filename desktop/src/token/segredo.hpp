@@ -3,18 +3,20 @@
 
 #include "sistema/memoria_segura.hpp"
 
-#include <string>
 #include <string_view>
 #include <utility>
 
 namespace segredo {
 
-// Owns one copy of a secret and wipes it when it goes. Move-only: copies would be copies of the secret.
+// Owns one copy of a secret in a wiped text (every block it releases is wiped) and also wipes a short text
+// kept inside the string object. Move-only: copies would be copies of the secret.
 class Segredo {
 public:
     Segredo() = default;
     // Takes the text over and wipes what is left in the source (a short text is copied, not moved).
-    explicit Segredo(std::string&& texto) noexcept : texto_(std::move(texto)) { sistema::zerar(texto); }
+    explicit Segredo(sistema::TextoLimpo&& texto) noexcept : texto_(std::move(texto)) {
+        sistema::zerar(texto);
+    }
     Segredo(Segredo&& outro) noexcept : texto_(std::move(outro.texto_)) { sistema::zerar(outro.texto_); }
     Segredo& operator=(Segredo&& outro) noexcept {
         if (this != &outro) {
@@ -32,7 +34,7 @@ public:
     bool vazio() const noexcept { return texto_.empty(); }
 
 private:
-    std::string texto_;
+    sistema::TextoLimpo texto_;
 };
 
 } // namespace segredo

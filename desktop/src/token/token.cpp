@@ -63,10 +63,7 @@ void responder_ler(casca::Chamada& chamada, const sistema::Cofre& cofre) {
         chamada.respondedor.resolver(nullptr);
         return;
     }
-    nlohmann::json valor(nlohmann::json::value_t::string);
-    valor.get_ref<std::string&>().assign(token->ver());
-    chamada.respondedor.resolver(valor);
-    sistema::zerar(valor.get_ref<std::string&>());
+    chamada.respondedor.resolver_texto(token->ver());
 }
 
 void responder_gravar(casca::Chamada& chamada, const sistema::Cofre& cofre) {

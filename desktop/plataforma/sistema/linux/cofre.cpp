@@ -2,6 +2,7 @@
 
 #include "sistema/memoria_segura.hpp"
 #include "sistema/texto_utf16.hpp"
+#include "sistema/utf8.hpp"
 
 #include <libsecret/secret.h>
 #include <memory>
@@ -62,7 +63,7 @@ bool nomes_validos(const EntradaCofre& e) {
 
 class CofreLinux final : public Cofre {
 public:
-    orvel::Resultado<std::optional<std::string>> ler(const EntradaCofre& entrada) const override {
+    orvel::Resultado<std::optional<TextoLimpo>> ler(const EntradaCofre& entrada) const override {
         if (!nomes_validos(entrada))
             return orvel::erro("nome de credencial inválido");
         Falha falha;
@@ -72,35 +73,31 @@ public:
         if (falha.houve())
             return orvel::erro(falha.texto("secret_password_lookup_sync"));
         if (!senha)
-            return std::optional<std::string>();
-        std::string texto(senha.get());
-        if (!utf8_para_utf16(texto)) {
-            zerar(texto);
+            return std::optional<TextoLimpo>();
+        const std::string_view guardado(senha.get());
+        if (!unidades_utf16(guardado))
             return orvel::erro("o segredo guardado não é texto UTF-8");
-        }
-        std::optional<std::string> segredo(std::move(texto));
-        zerar(texto); // a short text stays in the moved-from string's own buffer
-        return segredo;
+        auto texto = texto_em_bloco_proprio<TextoLimpo>(guardado.size());
+        texto.append(guardado);
+        return std::optional<TextoLimpo>(std::move(texto));
     }
 
     orvel::Vazio gravar(const EntradaCofre& entrada, std::string_view segredo) const override {
         if (!nomes_validos(entrada))
             return orvel::erro("nome de credencial inválido");
-        auto unidades = utf8_para_utf16(segredo);
+        const auto unidades = unidades_utf16(segredo);
         if (!unidades || segredo.find('\0') != std::string_view::npos)
             return orvel::erro("o segredo não é texto UTF-8");
-        const std::size_t bytes = unidades->size() * sizeof(char16_t);
-        zerar(*unidades);
-        if (bytes > tamanho_maximo_segredo)
+        if (*unidades * sizeof(char16_t) > tamanho_maximo_segredo)
             return orvel::erro("o segredo passa do tamanho que o cofre guarda");
-        std::string copia(segredo); // NUL-terminated for libsecret; wiped below
+        auto copia = texto_em_bloco_proprio<TextoLimpo>(segredo.size()); // NUL-terminated for libsecret
+        copia.append(segredo);
         const std::string& rotulo = entrada.comentario.empty() ? entrada.alvo : entrada.comentario;
         Falha falha;
         const gboolean ok =
             secret_password_store_sync(esquema(), SECRET_COLLECTION_DEFAULT, rotulo.c_str(), copia.c_str(),
                                        nullptr, falha.endereco(), "alvo", entrada.alvo.c_str(), "usuario",
                                        entrada.usuario.c_str(), static_cast<const char*>(nullptr));
-        zerar(copia);
         if (!ok || falha.houve())
             return orvel::erro(falha.texto("secret_password_store_sync"));
         return {};

@@ -1,6 +1,7 @@
 #include "sistema/cofre.hpp"
 
 #include "sistema/memoria_segura.hpp"
+#include "sistema/utf8.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
 #include <windows.h>
@@ -53,7 +54,7 @@ std::string erro_win32(const char* operacao, DWORD codigo) {
 
 class CofreWindows final : public Cofre {
 public:
-    orvel::Resultado<std::optional<std::string>> ler(const EntradaCofre& entrada) const override {
+    orvel::Resultado<std::optional<TextoLimpo>> ler(const EntradaCofre& entrada) const override {
         auto n = nomes(entrada);
         if (!n)
             return orvel::erro(n.erro());
@@ -61,48 +62,43 @@ public:
         if (!CredReadW(n->alvo.c_str(), CRED_TYPE_GENERIC, 0, cred.endereco())) {
             const DWORD codigo = GetLastError();
             if (codigo == ERROR_NOT_FOUND)
-                return std::optional<std::string>();
+                return std::optional<TextoLimpo>();
             return orvel::erro(erro_win32("CredReadW", codigo));
         }
         const DWORD tamanho = cred->CredentialBlobSize;
         if (tamanho % 2 != 0)
             return orvel::erro("o segredo guardado não é texto UTF-16");
-        std::u16string unidades(tamanho / 2, u'\0');
+        auto unidades = texto_em_bloco_proprio<TextoLimpo16>(tamanho / 2);
+        unidades.resize(tamanho / 2);
         if (tamanho > 0)
             CopyMemory(unidades.data(), cred->CredentialBlob, tamanho);
-        auto texto = utf16_para_utf8(unidades);
-        zerar(unidades);
-        if (!texto)
+        auto texto = texto_em_bloco_proprio<TextoLimpo>(unidades.size() * 3); // the most UTF-8 can take
+        if (!acrescentar_de_utf16(texto, unidades, true))
             return orvel::erro("o segredo guardado não é texto UTF-16");
-        std::optional<std::string> segredo(std::move(*texto));
-        zerar(*texto); // a short text stays in the moved-from string's own buffer
-        return segredo;
+        return std::optional<TextoLimpo>(std::move(texto));
     }
 
     orvel::Vazio gravar(const EntradaCofre& entrada, std::string_view segredo) const override {
         auto n = nomes(entrada);
         if (!n)
             return orvel::erro(n.erro());
-        auto unidades = utf8_para_utf16(segredo);
-        if (!unidades)
+        auto unidades = texto_em_bloco_proprio<TextoLimpo16>(segredo.size());
+        if (!acrescentar_de_utf8(unidades, segredo))
             return orvel::erro("o segredo não é texto UTF-8");
-        const std::size_t bytes = unidades->size() * sizeof(char16_t);
-        if (bytes > tamanho_maximo_segredo) {
-            zerar(*unidades);
+        const std::size_t bytes = unidades.size() * sizeof(char16_t);
+        if (bytes > tamanho_maximo_segredo)
             return orvel::erro("o segredo passa do tamanho que o cofre guarda");
-        }
         CREDENTIALW cred{};
         cred.Flags = 0;
         cred.Type = CRED_TYPE_GENERIC;
         cred.TargetName = n->alvo.data();
         cred.Comment = n->comentario.data();
         cred.CredentialBlobSize = static_cast<DWORD>(bytes);
-        cred.CredentialBlob = bytes > 0 ? reinterpret_cast<LPBYTE>(unidades->data()) : nullptr;
+        cred.CredentialBlob = bytes > 0 ? reinterpret_cast<LPBYTE>(unidades.data()) : nullptr;
         cred.Persist = CRED_PERSIST_ENTERPRISE;
         cred.UserName = n->usuario.data();
         const BOOL ok = CredWriteW(&cred, 0);
         const DWORD codigo = GetLastError();
-        zerar(*unidades);
         if (!ok)
             return orvel::erro(erro_win32("CredWriteW", codigo));
         return {};
