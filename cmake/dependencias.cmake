@@ -80,7 +80,7 @@ if(WIN32)
   add_custom_command(
     OUTPUT ${ORVEL_WEBVIEW2_CARREGADOR}
     COMMAND ${CMAKE_COMMAND} -DENTRADA=${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib
-            -DSAIDA=${ORVEL_WEBVIEW2_CARREGADOR} -DAR=${CMAKE_AR} -DOBJCOPY=${ORVEL_OBJCOPY}
+            -DSAIDA=${ORVEL_WEBVIEW2_CARREGADOR} -DAR=${CMAKE_AR} -DOBJCOPY=${ORVEL_OBJCOPY} -DNM=${CMAKE_NM}
             -DPASTA=${CMAKE_BINARY_DIR}/webview2/objetos -P ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
     DEPENDS ${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
     COMMENT "Preparing the WebView2 static loader for mingw-w64")
