@@ -75,6 +75,15 @@ if(WIN32)
   if(NOT EXISTS ${ORVEL_WEBVIEW2_SDK}/include/WebView2.h OR NOT EXISTS ${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib)
     message(FATAL_ERROR "The WebView2 SDK ${ORVEL_WEBVIEW2_VERSAO} is not in ${ORVEL_WEBVIEW2_SDK}: run scripts/install-dependencies")
   endif()
+  # It must be the package that tools/webview2/packages.lock.json pins (cmake/webview2_trava.cmake).
+  include(${CMAKE_CURRENT_LIST_DIR}/webview2_trava.cmake)
+  set(ORVEL_WEBVIEW2_TRAVA ${CMAKE_SOURCE_DIR}/tools/webview2/packages.lock.json)
+  set(ORVEL_WEBVIEW2_METADADOS ${ORVEL_WEBVIEW2_SDK}/../../.nupkg.metadata)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVEL_WEBVIEW2_TRAVA})
+  if(EXISTS ${ORVEL_WEBVIEW2_METADADOS})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVEL_WEBVIEW2_METADADOS})
+  endif()
+  orvel_conferir_trava_webview2(${ORVEL_WEBVIEW2_TRAVA} ${ORVEL_WEBVIEW2_METADADOS} ${ORVEL_WEBVIEW2_VERSAO})
   # The SDK's static loader, made linkable by mingw-w64 (cmake/carregador_webview2.cmake); the Visual C++
   # run-time pieces it needs are in desktop/plataforma/casca/win32/carregador_msvc.cpp.
   find_program(ORVEL_OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
@@ -82,7 +91,7 @@ if(WIN32)
   add_custom_command(
     OUTPUT ${ORVEL_WEBVIEW2_CARREGADOR}
     COMMAND ${CMAKE_COMMAND} -DENTRADA=${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib
-            -DSAIDA=${ORVEL_WEBVIEW2_CARREGADOR} -DAR=${CMAKE_AR} -DOBJCOPY=${ORVEL_OBJCOPY}
+            -DSAIDA=${ORVEL_WEBVIEW2_CARREGADOR} -DAR=${CMAKE_AR} -DOBJCOPY=${ORVEL_OBJCOPY} -DNM=${CMAKE_NM}
             -DPASTA=${CMAKE_BINARY_DIR}/webview2/objetos -P ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
     DEPENDS ${ORVEL_WEBVIEW2_SDK}/x64/WebView2LoaderStatic.lib ${CMAKE_SOURCE_DIR}/cmake/carregador_webview2.cmake
     COMMENT "Preparing the WebView2 static loader for mingw-w64")

@@ -1,11 +1,20 @@
 #include "casca/win32/fila_interface.hpp"
 
+extern "C" IMAGE_DOS_HEADER __ImageBase; // the linker's name for the start of this module's image
+
 namespace casca::win32 {
 
 namespace {
 
 constexpr UINT mensagem_trabalho = WM_APP + 1;
 constexpr wchar_t classe_fila[] = L"OrvelCascaFila";
+
+// The module this code is linked into: the class is registered for it, so that a copy of this code in a
+// DLL loaded by a program that has its own (the tests' stand-in WebView2 runtime) keeps its own class and
+// window procedure instead of finding the program's.
+HINSTANCE este_modulo() {
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
 
 } // namespace
 
@@ -14,15 +23,15 @@ std::shared_ptr<FilaInterface> FilaInterface::criar() {
         WNDCLASSEXW classe{};
         classe.cbSize = sizeof classe;
         classe.lpfnWndProc = procedimento;
-        classe.hInstance = GetModuleHandleW(nullptr);
+        classe.hInstance = este_modulo();
         classe.lpszClassName = classe_fila;
         return RegisterClassExW(&classe) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }();
     if (!registrada)
         return nullptr;
     auto fila = std::make_shared<FilaInterface>(Chave{});
-    fila->janela_ = CreateWindowExW(0, classe_fila, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
+    fila->janela_ =
+        CreateWindowExW(0, classe_fila, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, este_modulo(), nullptr);
     if (!fila->janela_)
         return nullptr;
     SetWindowLongPtrW(fila->janela_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fila.get()));
