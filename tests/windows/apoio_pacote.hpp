@@ -1,7 +1,8 @@
 // Shared by the tests that run the launcher's installer package under Wine: the registry keys and shell
-// folders it writes, reading its registry values and shortcuts, running a command line, and a fixture that
-// points the Wine user's shell folders (Desktop, Start-menu programs, local and roaming application data) and
-// LOCALAPPDATA at a temporary folder for the length of a test, with the WebView2 runtime declared present.
+// folders it writes, reading its registry values and shortcuts, running a command line, a process that the
+// test ends if it outlives it, and a fixture that points the Wine user's shell folders (Desktop, Start-menu
+// programs, local and roaming application data) and LOCALAPPDATA at a temporary folder for the length of a
+// test, with the WebView2 runtime declared present.
 #pragma once
 
 #include "apoio_win32.hpp"
@@ -192,6 +193,44 @@ inline bool aguardar_sumir(const fs::path& caminho) {
     return false;
 }
 
+// A process that the test ends itself when it is still running at the end.
+class Processo {
+public:
+    explicit Processo(std::wstring linha) {
+        STARTUPINFOW inicio{};
+        inicio.cb = sizeof(inicio);
+        PROCESS_INFORMATION p{};
+        if (CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &inicio,
+                           &p)) {
+            CloseHandle(p.hThread);
+            processo_ = p.hProcess;
+            id_ = p.dwProcessId;
+        }
+    }
+    ~Processo() {
+        if (!processo_)
+            return;
+        if (WaitForSingleObject(processo_, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(processo_, 9);
+            WaitForSingleObject(processo_, 10'000);
+        }
+        CloseHandle(processo_);
+    }
+    Processo(const Processo&) = delete;
+    Processo& operator=(const Processo&) = delete;
+    bool iniciado() const { return processo_ != nullptr; }
+    DWORD id() const { return id_; }
+    // Whether it has ended, waiting at most `limite`.
+    bool terminou(std::chrono::milliseconds limite) const {
+        return processo_ &&
+               WaitForSingleObject(processo_, static_cast<DWORD>(limite.count())) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE processo_ = nullptr;
+    DWORD id_ = 0;
+};
+
 class PastasDoPacote : public ::testing::Test {
 protected:
     apoio::PastaTemporaria raiz{"orvel-pacote"};
@@ -219,7 +258,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(pacote())) << pacote();
         if (!apoio::programa_inicia(pacote()))
-            GTEST_SKIP() << "this machine cannot start the 32-bit package " << pacote()
+            GTEST_SKIP() << "this machine cannot start the 32-bit package " << pacote().string()
                          << " (no 32-bit code runs here); its 64-bit twin is tested instead";
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& p : {desktop(), programas(), local(), roaming()})

@@ -50,9 +50,37 @@ inline std::wstring largo(const std::string& t) {
     return w;
 }
 
-// Whether this system can start the program at all: it is created suspended and ended at once. A 32-bit
-// program cannot start where the kernel runs no 32-bit code (Wine's 32-bit loader then fails to start).
+// Whether this machine runs 32-bit programs: a 32-bit program that only ends with exit code 32
+// (programas/sonda-32bits.exe, tests/windows/pacote/sonda-32bits.nsi) is run once and must end so. Where
+// the kernel runs no 32-bit code, Wine's 32-bit loader cannot start, and Wine may still report the program
+// as created and then ended with 0.
+inline bool roda_32_bits() {
+    static const bool roda = [] {
+        std::wstring linha = L"\"" + (pasta_programas() / "sonda-32bits.exe").wstring() + L"\"";
+        STARTUPINFOW inicio{};
+        inicio.cb = sizeof(inicio);
+        PROCESS_INFORMATION processo{};
+        if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                            nullptr, &inicio, &processo))
+            return false;
+        DWORD codigo = 0;
+        if (WaitForSingleObject(processo.hProcess, 60'000) != WAIT_OBJECT_0)
+            TerminateProcess(processo.hProcess, 0);
+        else
+            GetExitCodeProcess(processo.hProcess, &codigo);
+        CloseHandle(processo.hThread);
+        CloseHandle(processo.hProcess);
+        return codigo == 32;
+    }();
+    return roda;
+}
+
+// Whether this system can start the program at all: it is created suspended and ended at once; a 32-bit
+// program also needs a machine that runs 32-bit code (roda_32_bits).
 inline bool programa_inicia(const fs::path& programa) {
+    DWORD tipo = 0;
+    if (GetBinaryTypeW(programa.c_str(), &tipo) && tipo == SCS_32BIT_BINARY && !roda_32_bits())
+        return false;
     std::wstring linha = L"\"" + programa.wstring() + L"\"";
     STARTUPINFOW inicio{};
     inicio.cb = sizeof(inicio);

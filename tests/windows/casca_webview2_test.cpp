@@ -514,9 +514,10 @@ TEST(CascaWebView2, APaginaDoLauncherPelaVistaDoRuntime) {
     EXPECT_EQ(aplicacao.janela("main"), nullptr);
 }
 
-// Run only as a child of the test below (ORVEL_CASCA_PAPEL names the role): the launcher's start-up with
-// the stand-in runtime, the single-instance guard and the hand-over that brings the window forward.
-TEST(CascaWebView2Papel, Papel) {
+// Run only as a child of the test below (ORVEL_CASCA_PAPEL names the role; disabled in a normal run): the
+// launcher's start-up with the stand-in runtime, the single-instance guard and the hand-over that brings the
+// window forward.
+TEST(CascaWebView2Papel, DISABLED_Papel) {
     const char* papel = std::getenv("ORVEL_CASCA_PAPEL");
     if (!papel)
         GTEST_SKIP() << "a role of the hand-over test, started by it";
@@ -553,6 +554,7 @@ TEST(CascaWebView2, SegundoInicioTrazAJanelaDoPrimeiroESaiComZero) {
     auto iniciar = [&](const wchar_t* papel) {
         SetEnvironmentVariableW(L"ORVEL_CASCA_PAPEL", papel);
         SetEnvironmentVariableW(L"ORVEL_CASCA_SAIDA", (*pasta).c_str());
+        SetEnvironmentVariableW(L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1"); // the role's case
         std::wstring linha = L"\"" + std::wstring(programa) + L"\" --gtest_filter=CascaWebView2Papel.*";
         STARTUPINFOW inicio{};
         inicio.cb = sizeof inicio;
@@ -561,6 +563,7 @@ TEST(CascaWebView2, SegundoInicioTrazAJanelaDoPrimeiroESaiComZero) {
                                            nullptr, &inicio, &info);
         SetEnvironmentVariableW(L"ORVEL_CASCA_PAPEL", nullptr);
         SetEnvironmentVariableW(L"ORVEL_CASCA_SAIDA", nullptr);
+        SetEnvironmentVariableW(L"GTEST_ALSO_RUN_DISABLED_TESTS", nullptr);
         if (criado)
             CloseHandle(info.hThread);
         return criado ? info.hProcess : nullptr;

@@ -94,6 +94,15 @@ std::wstring linha_do_papel(const std::wstring& extra = L"") {
     return L"\"" + este_programa().wstring() + L"\" --gtest_filter=GuardaWin32Papel.* " + extra;
 }
 
+// The environment of a role: its name, its output folder, and GoogleTest's switch that runs the role's
+// case, which a normal run leaves out.
+std::vector<std::pair<std::wstring, std::wstring>> ambiente_do_papel(const wchar_t* papel,
+                                                                     const fs::path& saida) {
+    return {{L"ORVEL_GUARDA_PAPEL", papel},
+            {L"ORVEL_GUARDA_SAIDA", saida.wstring()},
+            {L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1"}};
+}
+
 bool aguardar_arquivo(const fs::path& p, std::chrono::milliseconds limite) {
     const auto fim = std::chrono::steady_clock::now() + limite;
     while (!fs::exists(p) && std::chrono::steady_clock::now() < fim)
@@ -120,8 +129,8 @@ private:
 
 } // namespace
 
-// Run only as a child of the tests below (ORVEL_GUARDA_PAPEL names the role).
-TEST(GuardaWin32Papel, Papel) {
+// Run only as a child of the tests below (ORVEL_GUARDA_PAPEL names the role); disabled in a normal run.
+TEST(GuardaWin32Papel, DISABLED_Papel) {
     const char* papel = std::getenv("ORVEL_GUARDA_PAPEL");
     if (!papel)
         GTEST_SKIP() << "a role of the guard test, started by it";
@@ -161,16 +170,12 @@ TEST(GuardaWin32, SegundoInicioEntregaAoPrimeiroESaiComZero) {
     if (!tem_tela())
         GTEST_SKIP() << "no display for Wine";
     PastaTemporaria pasta;
-    const std::vector<std::pair<std::wstring, std::wstring>> primeiro_amb = {
-        {L"ORVEL_GUARDA_PAPEL", L"primeiro"}, {L"ORVEL_GUARDA_SAIDA", (*pasta).wstring()}};
-    Filho primeiro(linha_do_papel(), primeiro_amb, {});
+    Filho primeiro(linha_do_papel(), ambiente_do_papel(L"primeiro", *pasta), {});
     ASSERT_TRUE(primeiro.iniciado());
     ASSERT_TRUE(aguardar_arquivo(*pasta / "pronto", 60s)) << "the first instance did not start";
 
-    const std::vector<std::pair<std::wstring, std::wstring>> segundo_amb = {
-        {L"ORVEL_GUARDA_PAPEL", L"segundo"}, {L"ORVEL_GUARDA_SAIDA", (*pasta).wstring()}};
-    Filho segundo(linha_do_papel(L"arcanemp://h:1?ticket=x \"ação com espaço\""), segundo_amb,
-                  *pasta / L"pasta ação");
+    Filho segundo(linha_do_papel(L"arcanemp://h:1?ticket=x \"ação com espaço\""),
+                  ambiente_do_papel(L"segundo", *pasta), *pasta / L"pasta ação");
     ASSERT_TRUE(segundo.iniciado());
     const auto codigo_segundo = segundo.esperar(60s);
     ASSERT_TRUE(codigo_segundo);
@@ -195,8 +200,7 @@ TEST(GuardaWin32, SemJanelaDoPrimeiroOSegundoDesisteESaiComZero) {
     Manipulador mutex(CreateMutexW(nullptr, TRUE, L"br.com.orvelrp.teste-guarda-sim"));
     ASSERT_TRUE(mutex.get());
     PastaTemporaria pasta;
-    Filho segundo(linha_do_papel(),
-                  {{L"ORVEL_GUARDA_PAPEL", L"segundo"}, {L"ORVEL_GUARDA_SAIDA", (*pasta).wstring()}}, {});
+    Filho segundo(linha_do_papel(), ambiente_do_papel(L"segundo", *pasta), {});
     ASSERT_TRUE(segundo.iniciado());
     const auto codigo = segundo.esperar(60s);
     ASSERT_TRUE(codigo);

@@ -81,38 +81,6 @@ private:
     bool ok_ = false;
 };
 
-// A process that the test ends itself when it is still running at the end.
-class Processo {
-public:
-    explicit Processo(std::wstring linha) {
-        STARTUPINFOW inicio{};
-        inicio.cb = sizeof(inicio);
-        PROCESS_INFORMATION p{};
-        if (CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &inicio,
-                           &p)) {
-            CloseHandle(p.hThread);
-            processo_ = p.hProcess;
-            id_ = p.dwProcessId;
-        }
-    }
-    ~Processo() {
-        if (!processo_)
-            return;
-        if (WaitForSingleObject(processo_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(processo_, 9);
-            WaitForSingleObject(processo_, 10'000);
-        }
-        CloseHandle(processo_);
-    }
-    Processo(const Processo&) = delete;
-    Processo& operator=(const Processo&) = delete;
-    DWORD id() const { return id_; }
-
-private:
-    HANDLE processo_ = nullptr;
-    DWORD id_ = 0;
-};
-
 // The text of a control of another process.
 std::wstring texto_de(HWND janela) {
     wchar_t texto[2048] = {};

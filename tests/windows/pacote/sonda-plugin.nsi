@@ -1,12 +1,16 @@
-; A silent 32-bit NSIS program that calls the package's plug-in (orvelrp.dll) as the package does and writes
-; each answer, one "name=answer" line in UTF-16LE, to the file given with /RESULTADO=. /PROGRAMA= names an
-; unsigned program and /MARCA= the file that program would write if it were ever started.
+; A silent NSIS program that calls the package's plug-in (orvelrp.dll) as the package does and writes each
+; answer, one "name=answer" line in UTF-16LE, to the file given with /RESULTADO=. /PROGRAMA= names an
+; unsigned program and /MARCA= the file that program would write if it were ever started. 32-bit like the
+; package unless ALVO names another NSIS target (amd64-unicode for the plug-in of the package's twin).
 Unicode true
-Target x86-unicode
+!ifndef ALVO
+  !define ALVO x86-unicode
+!endif
+Target ${ALVO}
 RequestExecutionLevel user
 SilentInstall silent
 OutFile "${SAIDA}"
-!addplugindir /x86-unicode "${PLUGINS}"
+!addplugindir /${ALVO} "${PLUGINS}"
 !include "FileFunc.nsh"
 
 !macro ESCREVER NOME
