@@ -812,7 +812,7 @@ TEST(CascaWebView2, QuandoOProcessoDaPaginaCaiAPaginaRecarrega) {
 
 // Run only as a child of the test below (ORVEL_CASCA_NAVEGADOR names the program): the runtime's browser
 // process exits once the program's page has loaded.
-TEST(CascaWebView2NavegadorPapel, Papel) {
+TEST(CascaWebView2NavegadorPapel, DISABLED_Papel) {
     const char* programa = std::getenv("ORVEL_CASCA_NAVEGADOR");
     if (!programa)
         GTEST_SKIP() << "a role of the browser-exit test, started by it";
@@ -853,6 +853,7 @@ TEST(CascaWebView2, QuandoONavegadorDoRuntimeTerminaOProgramaTerminaComErro) {
         if (!saida || !nada)
             return std::nullopt;
         apoio::VariavelTemporaria variavel(L"ORVEL_CASCA_NAVEGADOR", papel);
+        apoio::VariavelTemporaria desativados(L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1"); // the role's case
         std::wstring linha =
             L"\"" + std::wstring(programa) + L"\" --gtest_filter=CascaWebView2NavegadorPapel.*";
         STARTUPINFOW inicio{};
