@@ -296,7 +296,8 @@ test('reduced motion stops the engraving, the chevron and the hover sheen; spinn
     const { contexto, pagina } = await novaPagina(navegador, { reducedMotion });
     await pagina.goto(`${previa.endereco}/?cenario=entrar&atualizando`);
     await esperarAte(pagina, () => !document.getElementById('aviso-atualizacao').hidden, { descricao: 'overlay' });
-    await pagina.click('[data-acao="entrar"]').catch(() => {});
+    // The overlay covers the button, so the click gives up; a short wait is enough for that.
+    await pagina.click('[data-acao="entrar"]', { timeout: 2000 }).catch(() => {});
     // A probe for the rules that need a screen not shown here.
     await pagina.evaluate(() => {
       const sonda = document.createElement('div');
