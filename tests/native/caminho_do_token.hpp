@@ -64,9 +64,13 @@ inline CaminhoDoToken percorrer_caminho_do_token(const sistema::Cofre& cofre, st
     return caminho;
 }
 
-// The envelope of token_ler's answer for `token`.
-inline std::string resposta_com_token(std::string_view token) {
-    return R"({"ok":true,"valor":")" + std::string(token) + "\"}";
+// What every store must give on the way: both calls answered, the token read back, no copy of it left in a
+// released block (and blocks were seen, so the search ran).
+inline void conferir_caminho_do_token(const CaminhoDoToken& caminho, std::string_view token) {
+    EXPECT_EQ(caminho.blocos_com_token, 0);
+    EXPECT_GT(caminho.blocos_vistos, 0u);
+    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
+    EXPECT_EQ(caminho.resposta_ler, R"({"ok":true,"valor":")" + std::string(token) + "\"}");
 }
 
 } // namespace teste

@@ -144,10 +144,7 @@ TEST_F(CofreLinux, LimiteDeTamanhoEmUnidadesUtf16) {
 TEST_F(CofreLinux, CaminhoDoTokenNaoDeixaCopias) {
     const std::string token = "Tk9-vG2qXz7LwP4sRb1NcD8yHf3JmU6eAo5KiW0tQlZxEr-tökén-\U0001F3B2";
     const auto caminho = teste::percorrer_caminho_do_token(cofre_do_sistema(), token);
-    EXPECT_EQ(caminho.blocos_com_token, 0);
-    EXPECT_GT(caminho.blocos_vistos, 0u);
-    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
-    EXPECT_EQ(caminho.resposta_ler, teste::resposta_com_token(token));
+    teste::conferir_caminho_do_token(caminho, token);
     EXPECT_TRUE(token::token_apagar(cofre_do_sistema()));
 }
 

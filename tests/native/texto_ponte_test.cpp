@@ -53,11 +53,7 @@ TEST(TextoPonte, BlocosLiberadosJaEstaoZerados) {
 TEST(TextoPonte, CaminhoDoTokenPelaPonteNaoDeixaCopias) {
     falsos::Cofre cofre;
     const auto caminho = teste::percorrer_caminho_do_token(cofre, token);
-    EXPECT_EQ(caminho.blocos_com_token, 0);
-    EXPECT_GT(caminho.blocos_vistos, 0u);
-
-    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
-    EXPECT_EQ(caminho.resposta_ler, teste::resposta_com_token(token));
+    teste::conferir_caminho_do_token(caminho, token);
     EXPECT_EQ(cofre.entradas["token.Orvel RP Launcher"], token);
 }
 

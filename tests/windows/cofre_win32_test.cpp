@@ -103,10 +103,7 @@ TEST_F(CofreWindows, SegredoQueNaoEhTexto) {
 TEST_F(CofreWindows, CaminhoDoTokenNaoDeixaCopias) {
     const std::string token = "Tk9-vG2qXz7LwP4sRb1NcD8yHf3JmU6eAo5KiW0tQlZxEr-tökén-\U0001F3B2";
     const auto caminho = teste::percorrer_caminho_do_token(cofre_do_sistema(), token);
-    EXPECT_EQ(caminho.blocos_com_token, 0);
-    EXPECT_GT(caminho.blocos_vistos, 0u);
-    EXPECT_EQ(caminho.resposta_gravar, R"({"ok":true,"valor":null})");
-    EXPECT_EQ(caminho.resposta_ler, teste::resposta_com_token(token));
+    teste::conferir_caminho_do_token(caminho, token);
 
     PCREDENTIALW cred = nullptr; // stored as UTF-16, as the store keeps every token
     ASSERT_TRUE(CredReadW(L"token.Orvel RP Launcher", CRED_TYPE_GENERIC, 0, &cred));
