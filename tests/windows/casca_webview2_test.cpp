@@ -118,14 +118,10 @@ void apertar_botao(DWORD evento) {
     SendInput(1, &entrada, sizeof entrada);
 }
 
-// Runs the event loop while `roteiro` runs on a thread of its own, then ends the loop; a safety net ends it
-// if the script hangs. Gives the loop's exit code.
-int executar_com_roteiro(casca::Aplicacao& aplicacao, const std::function<void()>& roteiro) {
+// Runs the event loop with a safety net: a loop still running after two minutes is ended with 99. Gives the
+// loop's exit code.
+int executar_com_rede(casca::Aplicacao& aplicacao) {
     std::atomic<bool> terminou{false};
-    std::thread fio([&] {
-        roteiro();
-        aplicacao.sair(0);
-    });
     std::thread rede([&] {
         for (int i = 0; i < 1200 && !terminou; ++i)
             std::this_thread::sleep_for(100ms);
@@ -134,8 +130,19 @@ int executar_com_roteiro(casca::Aplicacao& aplicacao, const std::function<void()
     });
     const int codigo = aplicacao.executar();
     terminou = true;
-    fio.join();
     rede.join();
+    return codigo;
+}
+
+// Runs the event loop while `roteiro` runs on a thread of its own, then ends the loop; the safety net ends it
+// if the script hangs. Gives the loop's exit code.
+int executar_com_roteiro(casca::Aplicacao& aplicacao, const std::function<void()>& roteiro) {
+    std::thread fio([&] {
+        roteiro();
+        aplicacao.sair(0);
+    });
+    const int codigo = executar_com_rede(aplicacao);
+    fio.join();
     return codigo;
 }
 
@@ -283,7 +290,6 @@ TEST(CascaWebView2, APaginaDoLauncherPelaVistaDoRuntime) {
     casca::Aplicacao& aplicacao = **construida;
     const casca::TabelaAtivos tabela = casca::tabela_embutida();
     HWND hwnd = nullptr;
-    std::atomic<bool> terminou{false};
 
     std::thread roteiro([&] {
         // The page is open once the web view has been set up and its first document has loaded.
@@ -495,17 +501,9 @@ TEST(CascaWebView2, APaginaDoLauncherPelaVistaDoRuntime) {
               [&] { controlador(*runtime)->vista->postar(R"(9 {"comando":"plugin:window|close"})"); });
     });
 
-    // A safety net: ends the loop if the script above never closes the window.
-    std::thread rede([&] {
-        for (int i = 0; i < 1200 && !terminou; ++i)
-            std::this_thread::sleep_for(100ms);
-        if (!terminou)
-            aplicacao.sair(99);
-    });
-    const int codigo = aplicacao.executar();
-    terminou = true;
+    // The safety net ends the loop if the script above never closes the window.
+    const int codigo = executar_com_rede(aplicacao);
     roteiro.join();
-    rede.join();
     EXPECT_EQ(codigo, 0);
     ASSERT_TRUE(controlador(*runtime));
     EXPECT_TRUE(postada(*controlador(*runtime)->vista, R"(9 {"ok":true,"valor":null})"));
