@@ -33,9 +33,7 @@ void Respondedor::resolver_registro(const nlohmann::ordered_json& registro) {
 void Respondedor::resolver_texto(std::string_view texto) {
     if (!entrega_)
         return;
-    auto valor = sistema::texto_em_bloco_proprio<TextoPonte>(texto.size());
-    valor.append(texto);
-    auto json = texto_json(JsonPonte(std::move(valor)));
+    auto json = texto_json(JsonPonte(sistema::copia_limpa(texto)));
     std::exchange(entrega_, nullptr)(true, std::move(json));
 }
 
@@ -55,10 +53,7 @@ std::optional<TextoPonte> Chamada::argumento_texto(std::string_view chave) {
     } else if (!valor->is_string()) {
         motivo = std::string("invalid type: ") + valor->type_name() + ", expected a string";
     } else {
-        const auto& texto = valor->get_ref<const TextoPonte&>();
-        auto copia = sistema::texto_em_bloco_proprio<TextoPonte>(texto.size());
-        copia.append(texto);
-        return copia;
+        return sistema::copia_limpa(valor->get_ref<const TextoPonte&>());
     }
     respondedor.rejeitar("invalid args `" + nome + "` for command `" + comando + "`: " + motivo);
     return std::nullopt;

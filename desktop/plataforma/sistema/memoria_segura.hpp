@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sistema {
@@ -45,6 +46,13 @@ template <class Texto> Texto texto_em_bloco_proprio(std::size_t unidades) {
     Texto texto;
     texto.reserve(std::max(unidades, texto.capacity() + 1));
     return texto;
+}
+
+// A wiped copy of `texto`, in a block of its own.
+inline TextoLimpo copia_limpa(std::string_view texto) {
+    auto copia = texto_em_bloco_proprio<TextoLimpo>(texto.size());
+    copia.append(texto);
+    return copia;
 }
 
 // Overwrites the whole buffer (up to its capacity) with zeros, then empties it.

@@ -77,9 +77,7 @@ public:
         const std::string_view guardado(senha.get());
         if (!unidades_utf16(guardado))
             return orvel::erro("o segredo guardado não é texto UTF-8");
-        auto texto = texto_em_bloco_proprio<TextoLimpo>(guardado.size());
-        texto.append(guardado);
-        return std::optional<TextoLimpo>(std::move(texto));
+        return std::optional<TextoLimpo>(copia_limpa(guardado));
     }
 
     orvel::Vazio gravar(const EntradaCofre& entrada, std::string_view segredo) const override {
@@ -90,8 +88,7 @@ public:
             return orvel::erro("o segredo não é texto UTF-8");
         if (*unidades * sizeof(char16_t) > tamanho_maximo_segredo)
             return orvel::erro("o segredo passa do tamanho que o cofre guarda");
-        auto copia = texto_em_bloco_proprio<TextoLimpo>(segredo.size()); // NUL-terminated for libsecret
-        copia.append(segredo);
+        const TextoLimpo copia = copia_limpa(segredo); // NUL-terminated for libsecret
         const std::string& rotulo = entrada.comentario.empty() ? entrada.alvo : entrada.comentario;
         Falha falha;
         const gboolean ok =
