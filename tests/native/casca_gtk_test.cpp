@@ -1,17 +1,30 @@
 // The real GTK/WebKitGTK shell under Xvfb: a test page served from an asset table under the policy calls
 // commands through the global object; the window operations on a real window.
 #include "casca/aplicacao.hpp"
+#include "casca/gtk/janela_gtk.hpp"
 #include "configuracao.hpp"
 #include "inicio.hpp"
 #include "native/tabela_de_teste.hpp"
 #include "native/tela_propria.hpp"
 #include "sistema/tarefas.hpp"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <memory>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+
+namespace casca {
+// Readable in the test's messages.
+void PrintTo(CargaPagina carga, std::ostream* saida) {
+    *saida << (carga == CargaPagina::iniciada ? "iniciada" : "concluida");
+}
+} // namespace casca
 
 namespace {
 
@@ -349,6 +362,132 @@ TEST_F(CascaGtk, ComponentesIniciamNaOrdemDeRegistro) {
     ASSERT_FALSE(aplicacao);
     EXPECT_EQ(aplicacao.erro(), "abridor: recusou a configuração");
     EXPECT_EQ(ordem, (std::vector<std::string>{"guarda", "abridor"}));
+}
+
+namespace {
+
+// A loopback port held for the test's life: bound only, it refuses every connection; listening, it takes
+// connections and never answers them.
+class PortaLocal {
+public:
+    explicit PortaLocal(bool ouvindo) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof endereco;
+        auto* geral = reinterpret_cast<sockaddr*>(&endereco);
+        if (socket_ >= 0 && ::bind(socket_, geral, tamanho) == 0 && (!ouvindo || ::listen(socket_, 4) == 0) &&
+            ::getsockname(socket_, geral, &tamanho) == 0)
+            porta_ = ntohs(endereco.sin_port);
+    }
+    ~PortaLocal() {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    PortaLocal(const PortaLocal&) = delete;
+    PortaLocal& operator=(const PortaLocal&) = delete;
+
+    bool pronta() const { return porta_ != 0; }
+    std::string endereco() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/"; }
+
+private:
+    int socket_;
+    int porta_ = 0;
+};
+
+using Cargas = std::vector<std::pair<std::string, casca::CargaPagina>>;
+
+// Walks the window's web view through addresses, one after another: the next goes once the view has been
+// idle for a few ticks, or, after an address marked to be replaced, as soon as the hook saw its load start.
+struct Roteiro {
+    struct Passo {
+        std::string endereco;
+        bool substituir = false;
+    };
+    std::vector<Passo> passos;
+    const Cargas* cargas = nullptr;
+    casca::Aplicacao* aplicacao = nullptr;
+    std::size_t proximo = 0;
+    std::size_t vistas = 0; // hook reports when the current step began (the first page is step zero)
+    int ociosos = 0;
+
+    static gboolean tique(gpointer dados) {
+        auto& r = *static_cast<Roteiro*>(dados);
+        auto janela = r.aplicacao->janela("main");
+        auto* gtk = dynamic_cast<casca::gtk::JanelaGtk*>(janela.get());
+        if (!gtk)
+            return G_SOURCE_REMOVE;
+        // Every load reports its start at least: the step's own load has begun once the hook has said more.
+        const bool visto = r.cargas->size() > r.vistas;
+        r.ociosos = webkit_web_view_is_loading(gtk->vista()) ? 0 : r.ociosos + 1;
+        const bool pronto =
+            r.proximo > 0 && r.passos[r.proximo - 1].substituir
+                ? visto && r.cargas->back() ==
+                               std::make_pair(r.passos[r.proximo - 1].endereco, casca::CargaPagina::iniciada)
+                : visto && r.ociosos >= 3;
+        if (!pronto)
+            return G_SOURCE_CONTINUE;
+        r.ociosos = 0;
+        if (r.proximo == r.passos.size()) {
+            (void)janela->destruir(); // the last window: the loop ends
+            return G_SOURCE_REMOVE;
+        }
+        r.vistas = r.cargas->size();
+        webkit_web_view_load_uri(gtk->vista(), r.passos[r.proximo++].endereco.c_str());
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+} // namespace
+
+// A load that fails, at the local scheme, at a closed port or replaced by a newer one, reports only its
+// start: not the "finished" that WebKit still sends, nor WebKit's error page in its place. A good page
+// afterwards reports both again.
+TEST_F(CascaGtk, CargaQueFalhaNaoConcluiPagina) {
+    if (!tem_tela())
+        GTEST_SKIP() << "no display";
+    PortaLocal fechada(false), muda(true);
+    ASSERT_TRUE(fechada.pronta() && muda.pronta());
+    const std::string boa = "orvel://localhost/index.html";
+    const std::string fora = "orvel://outra/pagina.html"; // the local scheme answers it with an error
+
+    TabelaDeTeste tabela(std::vector<std::pair<std::string, std::string>>{
+        {"/index.html", "<!doctype html><meta charset=\"utf-8\"><title>i</title>"}});
+    Cargas cargas;
+    Roteiro roteiro{.passos = {{fora}, {fechada.endereco()}, {muda.endereco(), true}, {boa}},
+                    .cargas = &cargas};
+    // Gone with the test, also when the safety net ended the loop before the walk did.
+    const std::unique_ptr<GSource, void (*)(GSource*)> tiques(g_timeout_source_new(100), [](GSource* fonte) {
+        g_source_destroy(fonte);
+        g_source_unref(fonte);
+    });
+
+    casca::Construtor construtor;
+    construtor
+        .ao_carregar_pagina([&](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+            cargas.emplace_back(std::string(url), carga);
+        })
+        .ao_iniciar([&](casca::Aplicacao& aplicacao) {
+            rede_de_seguranca(aplicacao);
+            roteiro.aplicacao = &aplicacao;
+            g_source_set_callback(tiques.get(), Roteiro::tique, &roteiro, nullptr);
+            g_source_attach(tiques.get(), nullptr);
+        });
+    auto contexto = contexto_minimo();
+    contexto.tabela = tabela.tabela();
+    auto aplicacao = std::move(construtor).construir(std::move(contexto));
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+    EXPECT_EQ((*aplicacao)->executar(), 0);
+
+    using casca::CargaPagina;
+    const Cargas esperadas{{boa, CargaPagina::iniciada},
+                           {boa, CargaPagina::concluida},
+                           {fora, CargaPagina::iniciada},
+                           {fechada.endereco(), CargaPagina::iniciada},
+                           {muda.endereco(), CargaPagina::iniciada},
+                           {boa, CargaPagina::iniciada},
+                           {boa, CargaPagina::concluida}};
+    EXPECT_EQ(cargas, esperadas);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace casca::gtk {
 
@@ -119,6 +120,7 @@ orvel::Resultado<std::shared_ptr<JanelaGtk>> JanelaGtk::criar(AplicacaoGtk& apli
 
     g_signal_connect(topo, "destroy", G_CALLBACK(ao_destruir), janela.get());
     g_signal_connect(janela->vista_, "load-changed", G_CALLBACK(ao_mudar_carga), janela.get());
+    g_signal_connect(janela->vista_, "load-failed", G_CALLBACK(ao_falhar_carga), janela.get());
     g_signal_connect(janela->vista_, "button-press-event", G_CALLBACK(ao_pressionar), janela.get());
 
     std::string endereco = std::string(origem_local) + "/";
@@ -325,6 +327,8 @@ void JanelaGtk::ao_mudar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpo
     }
     if (evento != WEBKIT_LOAD_STARTED && evento != WEBKIT_LOAD_FINISHED)
         return;
+    if (evento == WEBKIT_LOAD_FINISHED && std::exchange(janela->carga_falhou_, false))
+        return; // a failed load ends with "finished" too, but no page finished loading
     try {
         janela->aplicacao_.carga_da_pagina(*janela, uri ? uri : "",
                                            evento == WEBKIT_LOAD_STARTED ? CargaPagina::iniciada
@@ -332,6 +336,15 @@ void JanelaGtk::ao_mudar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpo
     } catch (...) {
         // The page-load hook failed unexpectedly: the page goes on loading without it.
     }
+}
+
+// A failed load, a stopped one and one replaced by a newer navigation alike: only its start is reported.
+// WebKit then sends "finished" at once, which ends this load and no other. The failure is taken as
+// handled, so WebKit loads no error page of its own in the failed page's place: that would be one more
+// load, of a page that is not ours, under the failed address. The view keeps the page it had.
+gboolean JanelaGtk::ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer dados) {
+    static_cast<JanelaGtk*>(dados)->carga_falhou_ = true;
+    return TRUE;
 }
 
 gboolean JanelaGtk::ao_pressionar(GtkWidget*, GdkEventButton* evento, gpointer dados) {

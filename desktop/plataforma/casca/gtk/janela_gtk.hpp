@@ -49,6 +49,7 @@ private:
 
     static void ao_destruir(GtkWidget*, gpointer dados);
     static void ao_mudar_carga(WebKitWebView*, WebKitLoadEvent evento, gpointer dados);
+    static gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer dados);
     static gboolean ao_pressionar(GtkWidget*, GdkEventButton* evento, gpointer dados);
     static gboolean ao_receber(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resposta,
                                gpointer dados);
@@ -62,6 +63,7 @@ private:
     int largura_ = 0; // logical size last asked for
     int altura_ = 0;
     bool origem_local_ = false; // the page shown now came from the asset table
+    bool carga_falhou_ = false; // the load under way failed (or was stopped or replaced): no page loaded
 
     struct Pressao {
         bool valida = false;
