@@ -42,58 +42,84 @@ std::wstring largo(const std::string& texto) {
 
 const std::wstring chave_comando_arcanemp = L"Software\\Classes\\arcanemp\\shell\\open\\command";
 
-// Under Wine, whose taskkill.exe refuses "/T", the stand-in (programas/taskkill_falso.exe) takes its place
-// in the folders where the package finds it (system32, and syswow64 for the 32-bit package) for the length
-// of a test, and Wine is told to load that file there instead of its built-in program (a DLL override in
-// the Wine user's registry, read by every new process). Wine's own is put back at the end. Elsewhere
-// nothing changes.
+// Under Wine, whose taskkill.exe refuses "/T", the stand-in (programas/taskkill_falso.exe) takes the place
+// of Wine's own for the length of a test in the one folder where the package under test finds it through
+// "$SYSDIR": system32 for a 64-bit package, syswow64 (system32 as a 32-bit process sees it) for a 32-bit
+// one. Wine is told to load that file there instead of its built-in program (a DLL override in the Wine
+// user's registry, read by every new process), and its own is put back at the end. Where that folder holds
+// no taskkill.exe of Wine's (a prefix whose 32-bit half never booted has an empty syswow64), nothing is
+// placed and pronto() is false, with the reason in motivo(). On Windows nothing changes.
 class TaskkillDeTeste {
 public:
-    TaskkillDeTeste() {
-        if (!apoio::sob_wine())
+    explicit TaskkillDeTeste(const fs::path& pacote) {
+        if (!apoio::sob_wine()) {
+            pronto_ = true;
             return;
-        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, substituicoes, L"taskkill.exe", REG_SZ, L"native",
-                                  sizeof(L"native")),
-                  ERROR_SUCCESS);
+        }
+        DWORD tipo = 0;
+        if (!GetBinaryTypeW(pacote.c_str(), &tipo)) {
+            motivo_ = "the package's kind (32 or 64-bit) is unknown: " + pacote.string();
+            return;
+        }
         wchar_t pasta[MAX_PATH];
-        if (GetSystemDirectoryW(pasta, MAX_PATH))
-            trocar(pasta);
-        if (GetSystemWow64DirectoryW(pasta, MAX_PATH))
-            trocar(pasta);
+        const UINT n = tipo == SCS_32BIT_BINARY ? GetSystemWow64DirectoryW(pasta, MAX_PATH)
+                                                : GetSystemDirectoryW(pasta, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) {
+            motivo_ = "this system has no folder for the package's taskkill.exe";
+            return;
+        }
+        trocar(fs::path(std::wstring(pasta, n)));
     }
     ~TaskkillDeTeste() {
-        if (!apoio::sob_wine())
+        if (!pasta_)
             return;
         RegDeleteKeyValueW(HKEY_CURRENT_USER, substituicoes, L"taskkill.exe");
         std::error_code ignorado;
-        for (const auto& pasta : trocadas_)
-            fs::rename(pasta / "taskkill.exe.wine", pasta / "taskkill.exe", ignorado);
+        fs::rename(*pasta_ / "taskkill.exe.wine", *pasta_ / "taskkill.exe", ignorado);
     }
     TaskkillDeTeste(const TaskkillDeTeste&) = delete;
     TaskkillDeTeste& operator=(const TaskkillDeTeste&) = delete;
-    bool substituto() const { return !trocadas_.empty(); }
+    // Whether the package finds a taskkill.exe that ends the client: Windows's own, or the stand-in.
+    bool pronto() const { return pronto_; }
+    bool substituto() const { return pasta_.has_value(); }
+    const std::string& motivo() const { return motivo_; }
 
 private:
     void trocar(const fs::path& pasta) {
         const auto proprio = pasta / "taskkill.exe";
         const auto guardado = pasta / "taskkill.exe.wine";
         std::error_code erro;
-        if (!fs::exists(guardado)) // else a run that ended early left the stand-in there
+        if (!fs::exists(guardado)) { // else a run that ended early left the stand-in in its place
+            if (!fs::exists(proprio)) {
+                motivo_ = "Wine has no taskkill.exe of its own in " + pasta.string() +
+                          " for the stand-in to replace (a prefix whose 32-bit half never booted has none "
+                          "in syswow64), so the uninstaller cannot end the client here";
+                return;
+            }
             fs::rename(proprio, guardado, erro);
+            if (erro) {
+                ADD_FAILURE() << "Wine's taskkill.exe cannot be moved aside in " << pasta << ": "
+                              << erro.message();
+                return;
+            }
+        }
+        pasta_ = pasta;
+        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, substituicoes, L"taskkill.exe", REG_SZ, L"native",
+                                  sizeof(L"native")),
+                  ERROR_SUCCESS);
+        fs::copy_file(apoio::pasta_programas() / "taskkill_falso.exe", proprio,
+                      fs::copy_options::overwrite_existing, erro);
         if (erro) {
-            ADD_FAILURE() << "Wine's taskkill.exe cannot be moved aside in " << pasta << ": "
+            ADD_FAILURE() << "the stand-in taskkill.exe cannot be placed in " << pasta << ": "
                           << erro.message();
             return;
         }
-        trocadas_.push_back(pasta);
-        fs::copy_file(apoio::pasta_programas() / "taskkill_falso.exe", proprio,
-                      fs::copy_options::overwrite_existing, erro);
-        if (erro)
-            ADD_FAILURE() << "the stand-in taskkill.exe cannot be placed in " << pasta << ": "
-                          << erro.message();
+        pronto_ = true;
     }
     static constexpr const wchar_t* substituicoes = L"Software\\Wine\\DllOverrides";
-    std::vector<fs::path> trocadas_;
+    std::optional<fs::path> pasta_; // where Wine's own was put aside
+    bool pronto_ = false;
+    std::string motivo_;
 };
 
 class PacoteLauncher : public PastasDoPacote, public testing::WithParamInterface<Pacote> {
@@ -195,6 +221,9 @@ TEST_P(PacoteLauncher, InstalacaoPeloSetupComOPacoteEmbutido) {
 }
 
 TEST_P(PacoteLauncher, DesinstaladorRemoveOQueInstalouEOsDadosDoLauncher) {
+    TaskkillDeTeste taskkill(pacote());
+    if (!taskkill.pronto())
+        GTEST_SKIP() << taskkill.motivo();
     ASSERT_EQ(instalar(), 0u);
     const auto cliente = dados() / "ArcaneMP" / "ArcaneMPLauncher.exe";
     fs::create_directories(cliente.parent_path());
@@ -214,7 +243,6 @@ TEST_P(PacoteLauncher, DesinstaladorRemoveOQueInstalouEOsDadosDoLauncher) {
     Processo aberto(L"\"" + cliente.wstring() + L"\"");
     ASSERT_TRUE(aberto.iniciado());
     ASSERT_TRUE(apoio::aguardar_arquivo(registro)) << "the client did not start";
-    TaskkillDeTeste taskkill;
     const auto chamada_taskkill = *raiz / "taskkill.txt";
     apoio::VariavelTemporaria registro_taskkill{L"ORVEL_TASKKILL_REGISTRO", chamada_taskkill.wstring()};
 
