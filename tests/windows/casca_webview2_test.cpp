@@ -3,8 +3,8 @@
 // request for the local origin, commands called over the message channel as the page's global object calls
 // them, the drag mark, navigation and new windows, the page-load hook (which a navigation that loads
 // nothing does not reach), closing the window, a build without a runtime, the runtime's processes failing
-// (the page reloaded, or the program ended), and a second start handed over to the first through the
-// single-instance guard.
+// (the page reloaded within bounds, a hung page only once it stays hung, or the program ended), and a
+// second start handed over to the first through the single-instance guard.
 #include "casca/aplicacao.hpp"
 #include "casca/guarda_instancia.hpp"
 #include "casca/servir_ativos.hpp"
@@ -747,65 +747,250 @@ TEST(CascaWebView2, UmaNavegacaoQueNaoCarregaNaoEhCargaDePagina) {
     });
 }
 
+namespace {
+
+// A role of this program, run as a child (the test case `filtro`, with `variavel` = `papel` in its
+// environment and disabled cases let run): its exit code, with its standard error in `erros`; nothing when
+// it did not run or did not end within a minute.
+std::optional<DWORD> executar_papel(const wchar_t* filtro, const wchar_t* variavel, const wchar_t* papel,
+                                    const fs::path& erros) {
+    wchar_t programa[MAX_PATH * 4];
+    GetModuleFileNameW(nullptr, programa, MAX_PATH * 4);
+    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+    orvel::AlcaHandle saida(CreateFileW(erros.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &herdavel,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    orvel::AlcaHandle nada(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!saida || !nada)
+        return std::nullopt;
+    apoio::VariavelTemporaria definida(variavel, papel);
+    apoio::VariavelTemporaria desativados(L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1"); // the role's case
+    std::wstring linha = L"\"" + std::wstring(programa) + L"\" --gtest_filter=" + filtro;
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdInput = nada.get();
+    inicio.hStdOutput = nada.get();
+    inicio.hStdError = saida.get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio, &info))
+        return std::nullopt;
+    orvel::AlcaHandle processo(info.hProcess), fio(info.hThread);
+    if (WaitForSingleObject(processo.get(), 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(processo.get(), 1);
+        return std::nullopt;
+    }
+    DWORD codigo = 0;
+    GetExitCodeProcess(processo.get(), &codigo);
+    return codigo;
+}
+
+std::string ler(const fs::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(entrada), {});
+}
+
+// An application with window "main" shown, the page's calls and its finished loads recorded.
+struct Cena {
+    std::shared_ptr<falso::Runtime> runtime = std::make_shared<falso::Runtime>();
+    std::vector<std::pair<std::string, casca::CargaPagina>> cargas; // UI thread
+    std::unique_ptr<casca::Aplicacao> aplicacao;
+
+    explicit Cena(falso::OpcoesVista vista = {}) {
+        runtime->vista = std::move(vista);
+        casca::win32::usar_runtime(falso::runtime_falso(runtime));
+        casca::Construtor construtor;
+        construtor.comandos(Comandos{})
+            .ao_carregar_pagina([this](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
+                cargas.emplace_back(url, carga);
+            })
+            .ao_iniciar([](casca::Aplicacao& aplicacao) { (void)aplicacao.janela("main")->mostrar(); });
+        auto construida = std::move(construtor).construir(contexto_de_teste());
+        EXPECT_TRUE(construida) << construida.erro();
+        if (construida)
+            aplicacao = std::move(*construida);
+    }
+    falso::Vista& vista() const { return *controlador(*runtime)->vista; }
+    // Moves the shell's clock on by `tempo` (UI thread).
+    void passar(std::chrono::steady_clock::duration tempo) const { runtime->agora += tempo; }
+};
+
+} // namespace
+
 TEST(CascaWebView2, QuandoOProcessoDaPaginaCaiAPaginaRecarrega) {
     if (!tem_tela())
         GTEST_SKIP() << "Wine creates windows only with a display";
-    auto runtime = std::make_shared<falso::Runtime>();
-    casca::win32::usar_runtime(falso::runtime_falso(runtime));
-    std::vector<std::pair<std::string, casca::CargaPagina>> cargas; // UI thread
-    casca::Construtor construtor;
-    construtor.comandos(Comandos{})
-        .ao_carregar_pagina([&cargas](casca::Janela&, std::string_view url, casca::CargaPagina carga) {
-            cargas.emplace_back(url, carga);
-        })
-        .ao_iniciar([](casca::Aplicacao& aplicacao) { (void)aplicacao.janela("main")->mostrar(); });
-    auto construida = std::move(construtor).construir(contexto_de_teste());
-    ASSERT_TRUE(construida) << construida.erro();
-    casca::Aplicacao& aplicacao = **construida;
+    Cena cena;
+    ASSERT_TRUE(cena.aplicacao);
+    casca::Aplicacao& aplicacao = *cena.aplicacao;
 
     executar_com_roteiro(aplicacao, [&] {
-        ASSERT_TRUE(pagina_aberta(aplicacao, *runtime));
+        ASSERT_TRUE(pagina_aberta(aplicacao, *cena.runtime));
+        // The page's process exits now and then, more often than a short while would allow, each time long
+        // after the page loaded again; the runtime gives a reason or none. The helpers' processes are the
+        // runtime's own business, even one that could not be started.
         struct Caso {
-            COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+            falso::FalhaProcesso falha;
             bool recarrega;
         };
         const Caso casos[] = {
-            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true},
-            {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, true},
-            {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, false},
-            {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, false},
-            {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, false},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED}, true},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+              COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED},
+             true},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+              COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED},
+             true},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+              COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY},
+             true},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED}, false},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+              COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED},
+             false},
+            {{COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+              COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED},
+             false},
         };
         std::size_t documentos = 1;
         int recargas = 0;
         for (const auto& caso : casos) {
-            SCOPED_TRACE("process failure kind " + std::to_string(caso.tipo));
+            SCOPED_TRACE("process failure kind " + std::to_string(caso.falha.tipo) + ", reason " +
+                         (caso.falha.motivo ? std::to_string(*caso.falha.motivo) : "none"));
             na_ui(aplicacao, [&] {
-                falso::Vista& vista = *controlador(*runtime)->vista;
-                vista.falhar_processo(caso.tipo);
+                cena.passar(10min);
+                cena.vista().falhar_processo(caso.falha);
                 recargas += caso.recarrega;
-                EXPECT_EQ(vista.recargas, recargas);
+                EXPECT_EQ(cena.vista().recargas, recargas);
             });
             if (!caso.recarrega)
                 continue;
             ++documentos;
             // The page loads afresh, and its calls are answered again.
-            ASSERT_TRUE(pagina_aberta(aplicacao, *runtime, documentos));
+            ASSERT_TRUE(pagina_aberta(aplicacao, *cena.runtime, documentos));
             na_ui(aplicacao, [&] {
-                EXPECT_EQ(cargas.back(), std::make_pair(std::string("http://orvel.localhost/index.html"),
-                                                        casca::CargaPagina::concluida));
-                controlador(*runtime)->vista->postar(
-                    R"(1 {"comando":"eco","argumentos":{"texto":"de novo"}})");
+                EXPECT_EQ(cena.cargas.back(), std::make_pair(std::string("http://orvel.localhost/index.html"),
+                                                             casca::CargaPagina::concluida));
+                cena.vista().postar(R"(1 {"comando":"eco","argumentos":{"texto":"de novo"}})");
             });
-            EXPECT_TRUE(esperar(aplicacao, [&] {
-                return postada(*controlador(*runtime)->vista, R"(1 {"ok":true,"valor":"de novo"})");
-            }));
+            EXPECT_TRUE(esperar(aplicacao,
+                                [&] { return postada(cena.vista(), R"(1 {"ok":true,"valor":"de novo"})"); }));
         }
         na_ui(aplicacao, [&] {
-            EXPECT_EQ(controlador(*runtime)->vista->documentos.size(), documentos);
-            EXPECT_TRUE(IsWindowVisible(controlador(*runtime)->pai)) << "the window stays";
+            EXPECT_EQ(cena.vista().documentos.size(), documentos);
+            EXPECT_TRUE(IsWindowVisible(controlador(*cena.runtime)->pai)) << "the window stays";
         });
     });
+}
+
+TEST(CascaWebView2, UmaPaginaSemRespostaSoRecarregaQuandoOsRelatosPersistem) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    // The page hangs: a reload is taken and brings nothing back.
+    Cena cena(falso::OpcoesVista{.recarga_carrega = false});
+    ASSERT_TRUE(cena.aplicacao);
+    casca::Aplicacao& aplicacao = *cena.aplicacao;
+
+    executar_com_roteiro(aplicacao, [&] {
+        ASSERT_TRUE(pagina_aberta(aplicacao, *cena.runtime));
+        // Reports every 5 s, as the runtime raises them while the page stays hung, with the reloads
+        // expected so far after each.
+        auto relatar = [&](int vezes, int recargas) {
+            na_ui(aplicacao, [&] {
+                for (int i = 0; i < vezes; ++i) {
+                    cena.passar(5s);
+                    cena.vista().falhar_processo(
+                        COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+                    EXPECT_EQ(cena.vista().recargas, recargas) << "report " << i + 1 << " of " << vezes;
+                }
+            });
+        };
+        relatar(1, 0); // one report: the machine may only be busy
+        relatar(3, 0); // 15 s of reports
+        relatar(1, 1); // 20 s: the page is reloaded
+        relatar(8, 1); // and not again while the episode goes on
+        // The page comes back and hangs later: a new episode, with one reload of its own.
+        na_ui(aplicacao, [&] {
+            cena.passar(5s);
+            EXPECT_TRUE(cena.vista().navegar(cena.vista().fonte));
+        });
+        relatar(4, 1);
+        relatar(1, 2);
+        relatar(3, 2);
+        na_ui(aplicacao,
+              [&] { EXPECT_TRUE(IsWindowVisible(controlador(*cena.runtime)->pai)) << "the window stays"; });
+    });
+}
+
+// Run only as a child of the test below (ORVEL_CASCA_PAGINA names how the page's process fails): after
+// every load of the page, its process exits. Each load is written to standard error first.
+TEST(CascaWebView2PaginaPapel, DISABLED_Papel) {
+    const char* papel = std::getenv("ORVEL_CASCA_PAGINA");
+    if (!papel)
+        GTEST_SKIP() << "a role of the page-failure test, started by it";
+    falso::FalhaProcesso falha{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                               COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED};
+    if (std::string(papel) == "lancamento")
+        falha.motivo = COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED;
+    else if (std::string(papel) == "perfil")
+        falha.motivo = COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED;
+    else if (std::string(papel) == "integridade")
+        falha.codigo_saida = static_cast<int>(0xC0000428); // STATUS_INVALID_IMAGE_HASH
+    auto runtime = std::make_shared<falso::Runtime>();
+    runtime->vista.documento_carregado = [falha](falso::Vista& vista) {
+        std::fprintf(stderr, "documento %zu\n", vista.documentos.size());
+        std::fflush(stderr);
+        if (vista.documentos.size() == 20) {
+            std::fflush(nullptr);
+            ExitProcess(0); // the program went on
+        }
+        vista.falhar_processo(falha);
+    };
+    casca::win32::usar_runtime(falso::runtime_falso(runtime));
+    auto aplicacao = casca::Construtor().construir(contexto_de_teste());
+    ASSERT_TRUE(aplicacao) << aplicacao.erro();
+    (*aplicacao)->executar();
+    std::fflush(nullptr);
+    ExitProcess(0); // the program went on
+}
+
+TEST(CascaWebView2, QuandoOProcessoDaPaginaNaoSeRecuperaOProgramaTerminaComErro) {
+    if (!tem_tela())
+        GTEST_SKIP() << "Wine creates windows only with a display";
+    const std::string falhando = "the Microsoft Edge WebView2 runtime stopped (the page's process keeps "
+                                 "failing): start the program again";
+    const std::string sem_processo = "the Microsoft Edge WebView2 runtime stopped (the page's process cannot "
+                                     "be started): start the program "
+                                     "again";
+    apoio::PastaTemporaria pasta("orvel-casca-pagina");
+    // Standard error in text mode: each line ends with a carriage return and a line feed.
+    auto linhas = [](int documentos, const std::string& mensagem) {
+        std::string texto;
+        for (int i = 1; i <= documentos; ++i)
+            texto += "documento " + std::to_string(i) + "\r\n";
+        return texto + mensagem + "\r\n";
+    };
+    struct Caso {
+        const wchar_t* papel;
+        std::string erros;
+    };
+    const Caso casos[] = {
+        // Exiting after every load: reloaded a few times, then the end (the role stops at 20 loads).
+        {L"sempre", linhas(4, falhando)},
+        // A failure no reload mends: the end at once.
+        {L"lancamento", linhas(1, sem_processo)},
+        {L"perfil", linhas(1, sem_processo)},
+        {L"integridade", linhas(1, sem_processo)},
+    };
+    for (const Caso& caso : casos) {
+        const fs::path erros = *pasta / (falso::utf8(caso.papel) + ".txt");
+        SCOPED_TRACE(erros.filename().string());
+        const auto codigo =
+            executar_papel(L"CascaWebView2PaginaPapel.*", L"ORVEL_CASCA_PAGINA", caso.papel, erros);
+        ASSERT_TRUE(codigo) << "the role did not run or did not end";
+        EXPECT_NE(*codigo, 0u);
+        EXPECT_EQ(ler(erros), caso.erros);
+    }
 }
 
 // Run only as a child of the test below (ORVEL_CASCA_NAVEGADOR names the program): the runtime's browser
@@ -839,47 +1024,12 @@ TEST(CascaWebView2, QuandoONavegadorDoRuntimeTerminaOProgramaTerminaComErro) {
     const std::string mensagem =
         "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
     apoio::PastaTemporaria pasta("orvel-casca-navegador");
-    wchar_t programa[MAX_PATH * 4];
-    GetModuleFileNameW(nullptr, programa, MAX_PATH * 4);
-    // The role's exit code, with its standard error in `erros`.
-    auto executar_papel = [&](const wchar_t* papel, const fs::path& erros) -> std::optional<DWORD> {
-        SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
-        orvel::AlcaHandle saida(CreateFileW(erros.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &herdavel,
-                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        orvel::AlcaHandle nada(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!saida || !nada)
-            return std::nullopt;
-        apoio::VariavelTemporaria variavel(L"ORVEL_CASCA_NAVEGADOR", papel);
-        apoio::VariavelTemporaria desativados(L"GTEST_ALSO_RUN_DISABLED_TESTS", L"1"); // the role's case
-        std::wstring linha =
-            L"\"" + std::wstring(programa) + L"\" --gtest_filter=CascaWebView2NavegadorPapel.*";
-        STARTUPINFOW inicio{};
-        inicio.cb = sizeof inicio;
-        inicio.dwFlags = STARTF_USESTDHANDLES;
-        inicio.hStdInput = nada.get();
-        inicio.hStdOutput = nada.get();
-        inicio.hStdError = saida.get();
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
-                            &info))
-            return std::nullopt;
-        orvel::AlcaHandle processo(info.hProcess), fio(info.hThread);
-        if (WaitForSingleObject(processo.get(), 60000) != WAIT_OBJECT_0) {
-            TerminateProcess(processo.get(), 1);
-            return std::nullopt;
-        }
-        DWORD codigo = 0;
-        GetExitCodeProcess(processo.get(), &codigo);
-        return codigo;
-    };
-    auto ler = [](const fs::path& arquivo) {
-        std::ifstream entrada(arquivo, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(entrada), {});
+    auto executar = [&](const wchar_t* papel, const fs::path& erros) {
+        return executar_papel(L"CascaWebView2NavegadorPapel.*", L"ORVEL_CASCA_NAVEGADOR", papel, erros);
     };
 
     // The launcher: a fatal error on standard error, as for a missing runtime.
-    const auto launcher = executar_papel(L"launcher", *pasta / "erros-launcher.txt");
+    const auto launcher = executar(L"launcher", *pasta / "erros-launcher.txt");
     ASSERT_TRUE(launcher) << "the role did not run or did not end";
     EXPECT_NE(*launcher, 0u);
     EXPECT_EQ(ler(*pasta / "erros-launcher.txt"), mensagem + "\r\n"); // standard error in text mode
@@ -891,7 +1041,7 @@ TEST(CascaWebView2, QuandoONavegadorDoRuntimeTerminaOProgramaTerminaComErro) {
     {
         apoio::VariavelTemporaria tmp(L"TMP", temporaria.wstring());
         apoio::VariavelTemporaria temp(L"TEMP", temporaria.wstring());
-        instalador = executar_papel(L"instalador", *pasta / "erros-instalador.txt");
+        instalador = executar(L"instalador", *pasta / "erros-instalador.txt");
     }
     ASSERT_TRUE(instalador) << "the role did not run or did not end";
     EXPECT_NE(*instalador, 0u);

@@ -13,10 +13,12 @@
 #include "casca/win32/webview2.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -798,16 +800,48 @@ private:
     std::wstring texto_;
 };
 
-class ArgsFalhaProcesso final : public casca::win32::ObjetoCom<ICoreWebView2ProcessFailedEventArgs> {
+// A failed process as the runtime reports it. With a reason, its arguments also offer the reason and the
+// exit code (ICoreWebView2ProcessFailedEventArgs2), as later runtimes do; without, as the first ones.
+struct FalhaProcesso {
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> motivo;
+    int codigo_saida = 1;
+};
+
+class ArgsFalhaProcesso final : public casca::win32::ObjetoCom<ICoreWebView2ProcessFailedEventArgs2> {
 public:
-    explicit ArgsFalhaProcesso(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) : tipo_(tipo) {}
+    explicit ArgsFalhaProcesso(FalhaProcesso falha) : falha_(falha) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** saida) override {
+        if (saida && IsEqualIID(iid, IID_ICoreWebView2ProcessFailedEventArgs)) {
+            *saida = static_cast<ICoreWebView2ProcessFailedEventArgs*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (saida && IsEqualIID(iid, IID_ICoreWebView2ProcessFailedEventArgs2) && !falha_.motivo) {
+            *saida = nullptr;
+            return E_NOINTERFACE;
+        }
+        return ObjetoCom::QueryInterface(iid, saida);
+    }
     HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* saida) override {
-        *saida = tipo_;
+        *saida = falha_.tipo;
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* saida) override {
+        *saida = falha_.motivo.value_or(COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ExitCode(int* saida) override {
+        *saida = falha_.codigo_saida;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection**) override {
+        return E_NOTIMPL;
     }
 
 private:
-    COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
+    FalhaProcesso falha_;
 };
 
 // The settings with the runtime's defaults (everything on).
@@ -863,6 +897,7 @@ struct OpcoesVista {
     // loopback address): a connection, nothing more. 0: it lands nowhere.
     std::uint16_t porta_rede = 0;
     std::function<void(Vista&)> documento_carregado; // after each document has loaded (UI thread)
+    bool recarga_carrega = true; // false: a reload is taken and loads nothing, as in a page that hangs
 };
 
 // The web view, with the page's side.
@@ -935,6 +970,8 @@ public:
         if (fechada)
             return E_ABORT;
         ++recargas;
+        if (!opcoes.recarga_carrega)
+            return S_OK;
         auto eu = Com<Vista>::copiar(this);
         fila_->depois([eu] { eu->navegar(eu->fonte); });
         return S_OK;
@@ -1014,9 +1051,12 @@ public:
     }
 
     // One of the runtime's processes failed.
-    void falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) {
+    void falhar_processo(FalhaProcesso falha) {
         if (ao_falhar_processo && !fechada)
-            ao_falhar_processo->Invoke(this, casca::win32::criar_objeto<ArgsFalhaProcesso>(tipo).get());
+            ao_falhar_processo->Invoke(this, casca::win32::criar_objeto<ArgsFalhaProcesso>(falha).get());
+    }
+    void falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) {
+        falhar_processo(FalhaProcesso{tipo});
     }
 
     // A request of the page for `uri`, as the runtime hands it to the resource hook when a filter for its
@@ -1231,8 +1271,9 @@ struct Runtime {
     HRESULT versao = S_OK;    // what the version query answers
     std::wstring pasta_dados; // the data folder the shell asked for
     int ambientes_pedidos = 0;
-    Com<Ambiente> ambiente; // made on the UI thread at the shell's request
-    OpcoesVista vista;      // for the web views of its environment
+    Com<Ambiente> ambiente;                        // made on the UI thread at the shell's request
+    OpcoesVista vista;                             // for the web views of its environment
+    std::chrono::steady_clock::time_point agora{}; // the shell's clock: stands still unless a test moves it
 };
 
 inline casca::win32::RuntimeWebView2 runtime_falso(std::shared_ptr<Runtime> runtime) {
@@ -1258,6 +1299,7 @@ inline casca::win32::RuntimeWebView2 runtime_falso(std::shared_ptr<Runtime> runt
                 fila->depois([runtime, retorno] { retorno->Invoke(S_OK, runtime->ambiente.get()); });
                 return S_OK;
             },
+        .relogio = [runtime] { return runtime->agora; },
     };
 }
 

@@ -8,6 +8,7 @@
 #include "casca/win32/janela_win32.hpp"
 #include "casca/win32/runtime_webview2.hpp"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ public:
                             Respondedor respondedor);
     void carga_da_pagina(JanelaWin32& janela, std::string_view url, CargaPagina carga);
     const std::shared_ptr<FilaInterface>& fila() const { return fila_; }
+    // Now, by the runtime's clock.
+    std::chrono::steady_clock::time_point agora() const {
+        return runtime_.relogio ? runtime_.relogio() : std::chrono::steady_clock::now();
+    }
 
 private:
     struct Registro {

@@ -5,6 +5,7 @@
 
 #include "casca/win32/webview2.hpp"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct RuntimeWebView2 {
     std::function<HRESULT(const std::wstring& pasta_dados,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* pronto)>
         criar_ambiente;
+    // The clock the web views time the runtime's failure reports by; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> relogio;
 };
 
 // The SDK's loader, linked into the program.

@@ -32,6 +32,33 @@ std::string texto(const TextoCom& t) {
 // The runtime's browser process is gone, and every web view with it: the program cannot go on.
 constexpr std::string_view mensagem_navegador_encerrado =
     "the Microsoft Edge WebView2 runtime stopped (its browser process exited): start the program again";
+// The page's process failed again and again, or so that no reload brings it back: without a page the
+// borderless window is blank and cannot even be closed (its title bar is the page's).
+constexpr std::string_view mensagem_pagina_falhando =
+    "the Microsoft Edge WebView2 runtime stopped (the page's process keeps failing): start the program again";
+constexpr std::string_view mensagem_pagina_sem_processo =
+    "the Microsoft Edge WebView2 runtime stopped (the page's process cannot be started): start the program "
+    "again";
+
+// The exit status of a process whose image the system's code integrity check refused.
+constexpr DWORD imagem_recusada = 0xC0000428; // STATUS_INVALID_IMAGE_HASH
+
+// The page's process cannot be had again, whatever the reload: it could not be started, the system refused
+// one of its modules, or the user data folder it runs on was deleted. Runtimes that give no reason leave
+// it to the reloads' bounds.
+bool falha_sem_remedio(ICoreWebView2ProcessFailedEventArgs* argumentos) {
+    auto detalhes = Com<ICoreWebView2ProcessFailedEventArgs>::copiar(argumentos)
+                        .como<ICoreWebView2ProcessFailedEventArgs2>();
+    if (!detalhes)
+        return false;
+    COREWEBVIEW2_PROCESS_FAILED_REASON motivo{};
+    if (SUCCEEDED(detalhes->get_Reason(&motivo)) &&
+        (motivo == COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED ||
+         motivo == COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED))
+        return true;
+    int codigo = 0;
+    return SUCCEEDED(detalhes->get_ExitCode(&codigo)) && static_cast<DWORD>(codigo) == imagem_recusada;
+}
 
 // An answer of the resource hook, before it becomes the runtime's response object.
 struct RespostaLocal {
@@ -303,6 +330,7 @@ HRESULT VistaWebView2::ao_concluir_navegacao(ICoreWebView2*,
     BOOL sucesso = FALSE;
     if (FAILED(argumentos->get_IsSuccess(&sucesso)) || !sucesso)
         return S_OK; // failed, stopped or replaced by a newer one: no page finished loading
+    vigia_.pagina_carregada();
     TextoCom fonte;
     vista_->get_Source(fonte.receber());
     if (auto janela = janela_.lock())
@@ -345,20 +373,35 @@ HRESULT VistaWebView2::ao_falhar_processo(ICoreWebView2*, ICoreWebView2ProcessFa
     COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
     if (FAILED(argumentos->get_ProcessFailedKind(&tipo)))
         return S_OK;
+    DecisaoFalha decisao = DecisaoFalha::nada;
     switch (tipo) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
         erro_fatal(mensagem_navegador_encerrado);
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+        // The page's own process went: the page starts afresh, unless it cannot.
+        if (falha_sem_remedio(argumentos))
+            erro_fatal(mensagem_pagina_sem_processo);
+        decisao = vigia_.processo_saiu(aplicacao_.agora());
+        break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-        // The page's own process went or hangs: without a page the borderless window is blank and cannot
-        // even be closed (its title bar is the page's). The page starts afresh.
-        if (const HRESULT r = vista_->Reload(); FAILED(r)) {
-            auto janela = janela_.lock();
-            falha_da_vista(janela ? janela->rotulo() : std::string(), "the page could not be reloaded", r);
-        }
-        return S_OK;
+        // Reported again every few seconds while the page hangs, and also when the machine is only busy:
+        // what the page holds is thrown away only when it does not come back.
+        decisao = vigia_.sem_resposta(aplicacao_.agora());
+        break;
     default:
         return S_OK; // a helper process, which the runtime starts again by itself
+    }
+    if (decisao == DecisaoFalha::desistir)
+        erro_fatal(mensagem_pagina_falhando);
+    if (decisao == DecisaoFalha::recarregar)
+        recarregar();
+    return S_OK;
+}
+
+void VistaWebView2::recarregar() {
+    if (const HRESULT r = vista_->Reload(); FAILED(r)) {
+        auto janela = janela_.lock();
+        falha_da_vista(janela ? janela->rotulo() : std::string(), "the page could not be reloaded", r);
     }
 }
 

@@ -2,10 +2,13 @@
 // served for the local origin through the resource hook (which answers every request it gets), navigation
 // kept on the local origin, the global object registered for every new document before the first
 // navigation, the command bridge over the web view's message channel, and the runtime's failed processes
-// (the page reloaded when its own process went; the program ended when the browser process went).
+// (the page reloaded when its own process went or stays hung, within the bounds of recarga_vigiada.hpp;
+// the program ended when the browser process went, or when the page's process keeps failing or cannot be
+// started at all).
 #pragma once
 
 #include "casca/aplicacao.hpp"
+#include "casca/recarga_vigiada.hpp"
 #include "casca/texto_ponte.hpp"
 #include "casca/win32/janela_win32.hpp"
 #include "casca/win32/webview2.hpp"
@@ -40,6 +43,7 @@ private:
     HRESULT controlador_criado(HRESULT resultado, ICoreWebView2Controller* controlador);
     void preparar(); // settings, hooks, global object, then the page
     void navegar_para_pagina();
+    void recarregar();
     void responder(std::uint64_t documento, const TextoPonte& texto);
 
     HRESULT ao_pedir_recurso(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* argumentos);
@@ -62,6 +66,7 @@ private:
     bool fechada_ = false;
     std::uint64_t documento_ = 0;               // counts the documents committed; answers go to their own
     std::set<std::uint64_t> navegacoes_locais_; // started and not finished
+    RecargaVigiada vigia_;                      // the page's failed processes
 };
 
 } // namespace casca::win32
