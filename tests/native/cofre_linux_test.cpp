@@ -16,6 +16,7 @@
 // reliable: about one start in ten writes the keyring file but never exposes it on the bus, and every store
 // then fails with "Object does not exist at path .../collection/login".
 #include "native/caminho_do_token.hpp"
+#include "native/variavel_ambiente.hpp"
 #include "sistema/cofre.hpp"
 #include "sistema/processos.hpp"
 
@@ -32,6 +33,30 @@ namespace {
 namespace fs = std::filesystem;
 using sistema::cofre_do_sistema;
 using sistema::EntradaCofre;
+
+// Without a Secret Service the store fails, and says why on standard error (the command itself answers
+// only its fixed text). Defined before the keyring's suite, so it runs before libsecret has a connection.
+TEST(CofreSemServico, AFalhaDizOMotivoNoErroPadrao) {
+    VariavelDeAmbiente sem_barramento("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvel-bus");
+    VariavelDeAmbiente sem_x("DISPLAY", nullptr);
+    EntradaCofre entrada;
+    entrada.alvo = "token.Orvel RP Launcher teste sem serviço";
+    entrada.usuario = "token";
+    const std::string token = "Tk-segredo-que-nao-aparece";
+
+    testing::internal::CaptureStderr();
+    const auto gravado = cofre_do_sistema().gravar(entrada, token);
+    const auto lido = cofre_do_sistema().ler(entrada);
+    const std::string erros = testing::internal::GetCapturedStderr();
+
+    ASSERT_FALSE(gravado);
+    ASSERT_FALSE(lido);
+    // Each failure's own reason, one line each, as the store answered it.
+    EXPECT_NE(erros.find("cofre de credenciais: " + gravado.erro() + "\n"), std::string::npos) << erros;
+    EXPECT_NE(erros.find("cofre de credenciais: " + lido.erro() + "\n"), std::string::npos) << erros;
+    EXPECT_NE(gravado.erro().find("secret_password_store_sync: "), std::string::npos);
+    EXPECT_EQ(erros.find(token), std::string::npos);
+}
 
 class CofreLinux : public ::testing::Test {
 protected:

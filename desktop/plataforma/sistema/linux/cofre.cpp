@@ -4,6 +4,7 @@
 #include "sistema/texto_utf16.hpp"
 #include "sistema/utf8.hpp"
 
+#include <cstdio>
 #include <libsecret/secret.h>
 #include <memory>
 
@@ -54,6 +55,14 @@ private:
     GError* erro_ = nullptr;
 };
 
+// A failure of the store is answered to the page only by the command's fixed text; the reason goes to
+// standard error, where a person running the launcher from a terminal sees it. It names the operation and
+// carries libsecret's own message (no secret ever stands in either).
+orvel::Erro<std::string> relatar(std::string motivo) {
+    std::fprintf(stderr, "cofre de credenciais: %s\n", motivo.c_str());
+    return orvel::erro(std::move(motivo));
+}
+
 bool nomes_validos(const EntradaCofre& e) {
     for (const std::string* t : {&e.alvo, &e.usuario, &e.comentario})
         if (t->find('\0') != std::string::npos || !utf8_para_utf16(*t))
@@ -71,12 +80,12 @@ public:
             esquema(), nullptr, falha.endereco(), "alvo", entrada.alvo.c_str(), "usuario",
             entrada.usuario.c_str(), static_cast<const char*>(nullptr)));
         if (falha.houve())
-            return orvel::erro(falha.texto("secret_password_lookup_sync"));
+            return relatar(falha.texto("secret_password_lookup_sync"));
         if (!senha)
             return std::optional<TextoLimpo>();
         const std::string_view guardado(senha.get());
         if (!unidades_utf16(guardado))
-            return orvel::erro("o segredo guardado não é texto UTF-8");
+            return relatar("o segredo guardado não é texto UTF-8");
         return std::optional<TextoLimpo>(copia_limpa(guardado));
     }
 
@@ -96,7 +105,7 @@ public:
                                        nullptr, falha.endereco(), "alvo", entrada.alvo.c_str(), "usuario",
                                        entrada.usuario.c_str(), static_cast<const char*>(nullptr));
         if (!ok || falha.houve())
-            return orvel::erro(falha.texto("secret_password_store_sync"));
+            return relatar(falha.texto("secret_password_store_sync"));
         return {};
     }
 
@@ -108,7 +117,7 @@ public:
         secret_password_clear_sync(esquema(), nullptr, falha.endereco(), "alvo", entrada.alvo.c_str(),
                                    "usuario", entrada.usuario.c_str(), static_cast<const char*>(nullptr));
         if (falha.houve())
-            return orvel::erro(falha.texto("secret_password_clear_sync"));
+            return relatar(falha.texto("secret_password_clear_sync"));
         return {};
     }
 };

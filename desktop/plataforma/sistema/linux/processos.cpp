@@ -11,7 +11,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+// Debian 12's C library before its 2.36-9+deb12u15 update declares pidfd_open without C linkage.
+extern "C" {
 #include <sys/pidfd.h>
+}
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
