@@ -244,7 +244,8 @@ TEST(ProcessosLinux, LimiteValeParaAArvoreInteira) {
     for (const auto& caso : {
              Caso{"sleep 120 & echo $! > neto; wait", 1s},
              Caso{"sleep 120 & echo $! > neto; exec sleep 120 >&- 2>&-", 1s},
-             Caso{"\"$ORVEL_INUNDA\" & echo $! > neto; wait", 200ms}, // a pipe that is never empty
+             // pipes that are never empty
+             Caso{"\"$ORVEL_INUNDA\" & \"$ORVEL_INUNDA\" >&2 & echo $! > neto; wait", 200ms},
          }) {
         SCOPED_TRACE(caso.roteiro);
         PastaTemporaria pasta;
