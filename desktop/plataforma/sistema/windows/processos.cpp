@@ -316,7 +316,6 @@ public:
             return orvel::erro(erro_win32("SetInformationJobObject", GetLastError()));
         return {};
     }
-    bool com_trabalho() const { return trabalho_.valido(); }
 
     // Takes the process created suspended, puts it in the job (when there is one) and lets it run.
     orvel::Vazio comecar(const PROCESS_INFORMATION& pi) {
