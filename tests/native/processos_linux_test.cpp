@@ -1,6 +1,7 @@
 // The process runner on Linux (posix_spawn, both pipes read through poll).
 #include "sistema/processos.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,11 +9,51 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <new>
 #include <random>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Blocks larger than this many bytes are refused with std::bad_alloc while it is not 0.
+std::atomic<std::size_t> recusar_acima{0};
+
+[[gnu::noinline]] void* tomar(std::size_t tamanho) {
+    const std::size_t limite = recusar_acima.load();
+    return limite != 0 && tamanho > limite ? nullptr : std::malloc(tamanho ? tamanho : 1);
+}
+[[gnu::noinline]] void devolver(void* bloco) {
+    std::free(bloco);
+}
+
+} // namespace
+
+void* operator new(std::size_t tamanho) {
+    if (void* bloco = tomar(tamanho))
+        return bloco;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t tamanho) {
+    return operator new(tamanho);
+}
+void operator delete(void* bloco) noexcept {
+    devolver(bloco);
+}
+void operator delete[](void* bloco) noexcept {
+    devolver(bloco);
+}
+void operator delete(void* bloco, std::size_t) noexcept {
+    devolver(bloco);
+}
+void operator delete[](void* bloco, std::size_t) noexcept {
+    devolver(bloco);
+}
+
+namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 using sistema::Execucao;
@@ -48,6 +89,34 @@ bool aguardar_arquivo(const fs::path& p) {
         if (fs::exists(p))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+pid_t ler_pid(const fs::path& arquivo) {
+    pid_t pid = 0;
+    std::ifstream(arquivo) >> pid;
+    return pid;
+}
+
+// Whether a process has ended: no such process, or a zombie that its new parent has not collected (the
+// first process of a container may never collect orphans).
+bool terminou(pid_t pid) {
+    if (::kill(pid, 0) == -1 && errno == ESRCH)
+        return true;
+    std::string estado;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), estado);
+    const auto fecha = estado.rfind(')');
+    return fecha != std::string::npos && fecha + 2 < estado.size() &&
+           (estado[fecha + 2] == 'Z' || estado[fecha + 2] == 'X');
+}
+
+// SIGKILL reaches a process a moment after kill returns: waits for its end, at most a safety net's time.
+bool aguardar_fim(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (terminou(pid))
+            return true;
+        std::this_thread::sleep_for(50ms);
     }
     return false;
 }
@@ -162,6 +231,94 @@ TEST(ProcessosLinux, LimiteEncerraQuemNaoTermina) {
         EXPECT_EQ(::kill(pid, 0), -1); // ended and collected: no such process any more
         EXPECT_EQ(errno, ESRCH);
     }
+}
+
+// The limit holds for everything the tool started: a grandchild that holds the tool's pipes and never ends
+// is ended with it at the limit, and a tool that keeps a pipe readable on every pass is cut off all the
+// same. The answer is the limit's error, and it comes (the bound is only a guard against a hang).
+TEST(ProcessosLinux, LimiteValeParaAArvoreInteira) {
+    struct Caso {
+        const char* roteiro;
+        std::chrono::milliseconds limite;
+    };
+    for (const auto& caso : {
+             Caso{"sleep 120 & echo $! > neto; wait", 1s},
+             Caso{"sleep 120 & echo $! > neto; exec sleep 120 >&- 2>&-", 1s},
+             // pipes that are never empty
+             Caso{"\"$ORVEL_INUNDA\" & \"$ORVEL_INUNDA\" >&2 & echo $! > neto; wait", 200ms},
+         }) {
+        SCOPED_TRACE(caso.roteiro);
+        PastaTemporaria pasta;
+        auto e = sh(caso.roteiro);
+        e.pasta = *pasta;
+        e.ambiente_extra = {{"ORVEL_INUNDA", (fs::path(ORVEL_BIN) / "programas" / "inunda").string()}};
+        e.limite = caso.limite;
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = processos_do_sistema().executar(e);
+        const auto duracao = std::chrono::steady_clock::now() - inicio;
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.erro().find("o programa passou do limite de tempo e foi encerrado"), std::string::npos);
+        EXPECT_GE(duracao, caso.limite);
+        EXPECT_LT(duracao, 60s);
+        const pid_t neto = ler_pid(*pasta / "neto");
+        ASSERT_GT(neto, 0);
+        EXPECT_TRUE(aguardar_fim(neto));
+    }
+}
+
+// A tool that ends by itself is judged by its own exit code and output, even when something it started
+// still holds its pipes: the run answers at the tool's end, not at the limit. With a limit, what the tool
+// left is ended; without one it is left running (it may be a program the tool started on purpose) and
+// only loses the pipes.
+TEST(ProcessosLinux, FerramentaQueTerminaNaoEsperaPeloQueDeixou) {
+    for (const bool com_limite : {false, true}) {
+        SCOPED_TRACE(com_limite ? "com limite" : "sem limite");
+        PastaTemporaria pasta;
+        auto e = sh("sleep 120 & echo $! > neto; echo started; echo aviso >&2");
+        e.pasta = *pasta;
+        if (com_limite)
+            e.limite = 20s;
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = processos_do_sistema().executar(e);
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
+        ASSERT_TRUE(r) << r.erro();
+        EXPECT_EQ(r->codigo, 0);
+        EXPECT_EQ(r->saida, "started\n");
+        EXPECT_EQ(r->erros, "aviso\n");
+        const pid_t neto = ler_pid(*pasta / "neto");
+        ASSERT_GT(neto, 0);
+        if (com_limite) {
+            EXPECT_TRUE(aguardar_fim(neto));
+        } else {
+            EXPECT_FALSE(terminou(neto));
+            ::kill(neto, SIGKILL);
+        }
+    }
+}
+
+// An exception inside the run (a block for the output that cannot be had) still ends the tool and what it
+// started, and collects the tool's exit status before it leaves.
+TEST(ProcessosLinux, ExcecaoNaLeituraEncerraEColhe) {
+    PastaTemporaria pasta;
+    auto e = sh("sleep 120 & echo $! > neto; echo $$ > pid; head -c 4000000 /dev/zero; wait");
+    e.pasta = *pasta;
+    e.limite = 60s;
+    recusar_acima = 1 << 20;
+    bool lancou = false;
+    try {
+        (void)processos_do_sistema().executar(e);
+    } catch (const std::bad_alloc&) {
+        lancou = true;
+    }
+    recusar_acima = 0;
+    EXPECT_TRUE(lancou);
+    const pid_t pid = ler_pid(*pasta / "pid");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1); // ended and collected: no such process any more
+    EXPECT_EQ(errno, ESRCH);
+    const pid_t neto = ler_pid(*pasta / "neto");
+    ASSERT_GT(neto, 0);
+    EXPECT_TRUE(aguardar_fim(neto));
 }
 
 // `iniciar` returns while the program still runs: the child waits for a file the test makes only afterwards.

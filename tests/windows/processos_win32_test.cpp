@@ -121,6 +121,89 @@ TEST_F(ProcessosWindows, LimiteEncerraQuemNaoTermina) {
     EXPECT_TRUE(apoio::processo_terminou(pid));
 }
 
+// What the helper deixa_filho.exe left behind, by the process id it wrote.
+class Deixado {
+public:
+    explicit Deixado(const fs::path& arquivo) {
+        DWORD pid = 0;
+        std::ifstream(arquivo) >> pid;
+        pid_ = pid;
+        processo_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    }
+    ~Deixado() {
+        if (processo_) {
+            TerminateProcess(processo_, 1);
+            CloseHandle(processo_);
+        }
+    }
+    Deixado(const Deixado&) = delete;
+    Deixado& operator=(const Deixado&) = delete;
+    bool conhecido() const { return pid_ != 0 && processo_ != nullptr; }
+    // Ending is not instantaneous: waits a while (a safety net) for the end.
+    bool terminou() const { return WaitForSingleObject(processo_, 10'000) == WAIT_OBJECT_0; }
+    bool roda() const { return WaitForSingleObject(processo_, 0) == WAIT_TIMEOUT; }
+
+private:
+    DWORD pid_ = 0;
+    HANDLE processo_ = nullptr;
+};
+
+// The limit holds for everything the tool started: a child that inherited the tool's standard handles and
+// keeps running is ended with it at the limit, and a tool that keeps a pipe readable is cut off all the
+// same. The answer is the limit's error, and it comes (the bound is only a guard against a hang).
+TEST(ProcessosArvore, LimiteValeParaAArvoreInteira) {
+    struct Caso {
+        const char* depois;
+        std::chrono::milliseconds limite;
+    };
+    for (const auto& caso :
+         {Caso{"espera", std::chrono::seconds(2)}, Caso{"inunda", std::chrono::seconds(1)}}) {
+        SCOPED_TRACE(caso.depois);
+        apoio::PastaTemporaria pasta("orvel-arvore");
+        Execucao e;
+        e.programa = apoio::pasta_programas() / "deixa_filho.exe";
+        e.argumentos = {(*pasta / "filho").string(), caso.depois};
+        e.limite = caso.limite;
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = processos_do_sistema().executar(e);
+        const auto duracao = std::chrono::steady_clock::now() - inicio;
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.erro(), "o programa passou do limite de tempo e foi encerrado");
+        EXPECT_GE(duracao, caso.limite);
+        EXPECT_LT(duracao, std::chrono::seconds(60));
+        Deixado filho(*pasta / "filho");
+        ASSERT_TRUE(filho.conhecido());
+        EXPECT_TRUE(filho.terminou());
+    }
+}
+
+// A tool that ends by itself is judged by its own exit code and output, even when a child of it still holds
+// its pipes: the run answers at the tool's end, not at the limit. With a limit, the child is ended; without
+// one it is left running (it may be a program the tool started on purpose) and only loses the pipes.
+TEST(ProcessosArvore, FerramentaQueTerminaNaoEsperaPeloQueDeixou) {
+    for (const bool com_limite : {false, true}) {
+        SCOPED_TRACE(com_limite ? "com limite" : "sem limite");
+        apoio::PastaTemporaria pasta("orvel-arvore");
+        Execucao e;
+        e.programa = apoio::pasta_programas() / "deixa_filho.exe";
+        e.argumentos = {(*pasta / "filho").string(), "sai"};
+        if (com_limite)
+            e.limite = std::chrono::seconds(20);
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = processos_do_sistema().executar(e);
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(60));
+        ASSERT_TRUE(r) << r.erro();
+        EXPECT_EQ(r->codigo, 0);
+        EXPECT_EQ(r->saida, "started\n");
+        Deixado filho(*pasta / "filho");
+        ASSERT_TRUE(filho.conhecido());
+        if (com_limite)
+            EXPECT_TRUE(filho.terminou());
+        else
+            EXPECT_TRUE(filho.roda());
+    }
+}
+
 TEST_F(ProcessosWindows, NuncaPelaPastaAtual) {
     // A tasklist.exe planted in the current folder.
     apoio::PastaTemporaria atual("orvel-atual");

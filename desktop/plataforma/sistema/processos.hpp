@@ -21,8 +21,12 @@ struct Execucao {
     std::vector<std::pair<std::string, std::string>>
         ambiente_extra;     // set on top of the inherited environment
     bool sem_janela = true; // CREATE_NO_WINDOW (0x08000000) on Windows
-    // For `executar`: how long the program may run. Once it has run this long it is ended (TerminateProcess
-    // on Windows, SIGKILL elsewhere) and the run answers an error. No limit when absent.
+    // For `executar`: how long the program may run. The limit holds for the program and everything it starts,
+    // which run as one group (a job object on Windows, a process group of their own elsewhere): once the
+    // program has run this long the whole group is ended and the run answers an error. A program that ends
+    // by itself in time answers with its own exit code and output, and whatever it left running is ended
+    // then. No limit when absent: the run still ends with the program, but what it left running is left
+    // alone (it may be a program started on purpose) and only loses the pipes.
     std::optional<std::chrono::milliseconds> limite;
 };
 
@@ -36,7 +40,10 @@ class Processos {
 public:
     virtual ~Processos() = default;
     // Runs the program and waits for it, reading standard output and error at the same time so that
-    // neither pipe can fill. An error when it cannot be started, or when it was ended at its limit.
+    // neither pipe can fill. The run ends when the program does, even while something it started still
+    // holds the pipes: the output is what the pipes hold by then. An error when it cannot be started, or
+    // when it was ended at its limit. Only memory running out throws, and the program is ended and waited
+    // for first.
     virtual orvel::Resultado<Saida> executar(const Execucao& execucao) const = 0;
     // Starts the program and returns at once; an error when it cannot be started.
     virtual orvel::Vazio iniciar(const Execucao& execucao) const = 0;

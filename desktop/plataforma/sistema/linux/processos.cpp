@@ -54,7 +54,9 @@ private:
 class AtributosSpawn {
 public:
     // The child starts with no signal blocked and SIGPIPE at its default action, whatever the launcher uses.
-    AtributosSpawn() {
+    // With `grupo_proprio` it also leads a process group of its own, made before it runs anything, so that
+    // everything it starts can be ended with it.
+    explicit AtributosSpawn(bool grupo_proprio = false) {
         posix_spawnattr_init(&atributos_);
         sigset_t vazio, padrao;
         sigemptyset(&vazio);
@@ -62,7 +64,12 @@ public:
         sigaddset(&padrao, SIGPIPE);
         posix_spawnattr_setsigmask(&atributos_, &vazio);
         posix_spawnattr_setsigdefault(&atributos_, &padrao);
-        posix_spawnattr_setflags(&atributos_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (grupo_proprio) {
+            posix_spawnattr_setpgroup(&atributos_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&atributos_, flags);
     }
     ~AtributosSpawn() { posix_spawnattr_destroy(&atributos_); }
     AtributosSpawn(const AtributosSpawn&) = delete;
@@ -138,8 +145,8 @@ orvel::Vazio preparar_pasta(AcoesSpawn& acoes, const Execucao& e) {
     return {};
 }
 
-orvel::Resultado<pid_t> criar(const Preparo& p, AcoesSpawn& acoes) {
-    AtributosSpawn atributos;
+orvel::Resultado<pid_t> criar(const Preparo& p, AcoesSpawn& acoes, bool grupo_proprio = false) {
+    AtributosSpawn atributos(grupo_proprio);
     pid_t pid = 0;
     const int r =
         posix_spawn(&pid, p.programa.c_str(), acoes.get(), atributos.get(), p.argv.data(), p.envp.data());
@@ -150,20 +157,24 @@ orvel::Resultado<pid_t> criar(const Preparo& p, AcoesSpawn& acoes) {
 
 using Relogio = std::chrono::steady_clock;
 
-// The moment a run with a limit must end by; nothing without a limit.
-using Prazo = std::optional<Relogio::time_point>;
+// The moment a run with a limit must end by; the clock's far end without a limit.
+using Prazo = Relogio::time_point;
+
+Prazo prazo_de(const Execucao& e) {
+    return e.limite ? Relogio::now() + *e.limite : Prazo::max();
+}
 
 // What poll may wait, in milliseconds: -1 (no end) without a deadline, 0 once it has passed, and at most a
 // minute at a time (the caller looks at the clock again).
-int restante(const Prazo& prazo) {
-    if (!prazo)
+int restante(Prazo prazo) {
+    if (prazo == Prazo::max())
         return -1;
-    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(*prazo - Relogio::now()).count();
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - Relogio::now()).count();
     return static_cast<int>(std::clamp<decltype(falta)>(falta, 0, 60'000));
 }
 
-bool passou(const Prazo& prazo) {
-    return prazo && Relogio::now() >= *prazo;
+bool passou(Prazo prazo) {
+    return Relogio::now() >= prazo;
 }
 
 int codigo_de(int estado) {
@@ -183,71 +194,130 @@ int esperar(pid_t pid) {
     return codigo_de(estado);
 }
 
-// Waits for the child's end until the deadline: its exit code (-1 when it cannot be waited for), or nothing
-// once the deadline has passed with the child still running.
-std::optional<int> esperar_ate(pid_t pid, const Prazo& prazo) {
-    if (!prazo)
-        return esperar(pid);
-    orvel::Descritor fim_do_filho(::pidfd_open(pid, 0)); // readable once the child has ended
-    for (;;) {
-        int estado = 0;
-        const pid_t r = ::waitpid(pid, &estado, WNOHANG);
-        if (r == pid)
-            return codigo_de(estado);
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (passou(prazo))
-            return std::nullopt;
-        if (fim_do_filho) {
-            pollfd p{fim_do_filho.get(), POLLIN, 0};
-            ::poll(&p, 1, restante(prazo));
-        } else {
-            ::poll(nullptr, 0, std::min(restante(prazo), 10)); // a kernel without pidfd: look again soon
+// The tool that `executar` started, owned until its exit status has been collected. Whichever way the run
+// leaves (an answer, an error, an exception), what still runs is ended and the status collected, so the
+// launcher never leaves a tool running unwatched or an unwaited child behind.
+class Filho {
+public:
+    Filho(pid_t pid, bool grupo_proprio) : pid_(pid), grupo_(grupo_proprio), fim_(::pidfd_open(pid, 0)) {}
+    ~Filho() {
+        if (!colhido_) {
+            encerrar();
+            colher();
         }
+    }
+    Filho(const Filho&) = delete;
+    Filho& operator=(const Filho&) = delete;
+
+    // Readable once the tool has ended; -1 on a kernel without pidfd.
+    int fim() const { return fim_.get(); }
+
+    // Whether the tool has ended, without collecting it.
+    bool terminou() const {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno != EINTR; // nothing left to wait for counts as ended
+        return info.si_pid == pid_;
+    }
+
+    // SIGKILL to the tool and, when it leads its own group, to everything in that group. The tool's id (and
+    // so its group's) cannot pass to another process before its status is collected, so this never reaches a
+    // stranger, even when the tool itself has already ended.
+    void encerrar() const {
+        if (colhido_)
+            return;
+        if (grupo_)
+            ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+    }
+
+    // Only the tool's own group, while the tool lies ended and uncollected: what it left behind.
+    void encerrar_o_que_deixou() const {
+        if (grupo_ && !colhido_)
+            ::kill(-pid_, SIGKILL);
+    }
+
+    // Waits for the tool's end and collects its exit code (-1 when it cannot be waited for).
+    int colher() {
+        if (colhido_)
+            return codigo_;
+        codigo_ = esperar(pid_);
+        colhido_ = true;
+        return codigo_;
+    }
+
+private:
+    pid_t pid_;
+    bool grupo_;
+    orvel::Descritor fim_;
+    bool colhido_ = false;
+    int codigo_ = -1;
+};
+
+enum class Desfecho { terminou, passou_do_limite };
+
+enum class Leitura { dados, vazio, fim };
+
+// One read of a pipe (its read end is non-blocking) into `destino`. The end of the pipe and a read error
+// both count as its end: nothing more comes from it.
+Leitura ler_bloco(int fd, std::string& destino) {
+    char bloco[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        if (n > 0) {
+            destino.append(bloco, static_cast<std::size_t>(n));
+            return Leitura::dados;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && errno == EAGAIN ? Leitura::vazio : Leitura::fim;
     }
 }
 
-// Reads both pipes until each reaches its end, whichever the child fills first. False when the deadline
-// passed first.
-orvel::Resultado<bool> ler_ambos(int fd_saida, int fd_erros, std::string& saida, std::string& erros,
-                                 const Prazo& prazo) {
-    pollfd fds[2] = {{fd_saida, POLLIN, 0}, {fd_erros, POLLIN, 0}};
-    std::string* destinos[2] = {&saida, &erros};
-    int abertos = 2;
-    char bloco[65536];
-    while (abertos > 0) {
-        const int prontos = ::poll(fds, 2, restante(prazo));
-        if (prontos < 0) {
-            if (errno == EINTR)
-                continue;
-            return orvel::erro(std::string("poll: ") + std::strerror(errno));
-        }
-        if (prontos == 0) {
-            if (passou(prazo))
-                return false;
+// Reads both pipes, whichever the tool fills first, until the tool ends or the deadline passes. The clock
+// is looked at on every pass, so a tool that keeps a pipe readable all the time is cut off too; and the
+// tool's own end, not the end of its pipes, ends the watch, since whatever it started may hold them much
+// longer.
+Desfecho acompanhar(const Filho& filho, orvel::Descritor (&canos)[2], std::string* (&destinos)[2],
+                    Prazo prazo) {
+    for (;;) {
+        if (passou(prazo) && !filho.terminou())
+            return Desfecho::passou_do_limite;
+        pollfd fds[3] = {{canos[0].get(), POLLIN, 0}, {canos[1].get(), POLLIN, 0}, {filho.fim(), POLLIN, 0}};
+        int espera = restante(prazo);
+        if (filho.fim() < 0)
+            espera = espera < 0 ? 20 : std::min(espera, 20); // a kernel without pidfd: look again soon
+        if (::poll(fds, 3, espera) < 0) {
+            if (errno != EINTR)
+                ::poll(nullptr, 0, 20); // cannot happen with these descriptors; never spin
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            const ssize_t n = ::read(fds[i].fd, bloco, sizeof bloco);
-            if (n > 0) {
-                destinos[i]->append(bloco, static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                fds[i].fd = -1; // this pipe reached its end
-                --abertos;
-            } else if (errno != EINTR && errno != EAGAIN) {
-                return orvel::erro(std::string("read: ") + std::strerror(errno));
-            }
-        }
+        for (int i = 0; i < 2; ++i)
+            if (fds[i].fd >= 0 && fds[i].revents != 0 && ler_bloco(fds[i].fd, *destinos[i]) == Leitura::fim)
+                canos[i].fechar();
+        if (filho.fim() >= 0 ? fds[2].revents != 0 : filho.terminou())
+            return Desfecho::terminou;
     }
-    return true;
+}
+
+// Once the tool has ended, everything it wrote already lies in its pipes: takes what is there without
+// waiting for anyone else that still holds them. At most a pipe's capacity is read (the tool's own bytes
+// come first), so a writer left behind cannot keep this going.
+void escoar(orvel::Descritor& cano, std::string& destino) {
+    if (!cano)
+        return;
+    const int capacidade = ::fcntl(cano.get(), F_GETPIPE_SZ);
+    const std::size_t maximo = capacidade > 0 ? static_cast<std::size_t>(capacidade) : std::size_t{1} << 20;
+    const std::size_t inicio = destino.size();
+    while (destino.size() - inicio < maximo && ler_bloco(cano.get(), destino) == Leitura::dados) {
+    }
+    cano.fechar();
 }
 
 class ProcessosLinux final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
-        const Prazo prazo = execucao.limite ? Prazo(Relogio::now() + *execucao.limite) : std::nullopt;
+        const Prazo prazo = prazo_de(execucao);
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());
@@ -263,29 +333,32 @@ public:
         posix_spawn_file_actions_adddup2(acoes.get(), (*canal_erros)->escrita.get(), 2);
         if (auto r = preparar_pasta(acoes, execucao); !r)
             return orvel::erro(r.erro());
-        auto pid = criar(*preparo, acoes);
+        // A run with a limit gets a process group of its own: the limit holds for all that the tool starts.
+        const bool grupo_proprio = execucao.limite.has_value();
+        auto pid = criar(*preparo, acoes, grupo_proprio);
         if (!pid)
             return orvel::erro(pid.erro());
+        Filho filho(*pid, grupo_proprio);
         (*canal_saida)->escrita.fechar();
         (*canal_erros)->escrita.fechar();
 
+        orvel::Descritor canos[2] = {std::move((*canal_saida)->leitura), std::move((*canal_erros)->leitura)};
+        for (auto& cano : canos)
+            ::fcntl(cano.get(), F_SETFL, ::fcntl(cano.get(), F_GETFL) | O_NONBLOCK);
         Saida resultado;
-        auto leitura = ler_ambos((*canal_saida)->leitura.get(), (*canal_erros)->leitura.get(),
-                                 resultado.saida, resultado.erros, prazo);
-        (*canal_saida)->leitura.fechar();
-        (*canal_erros)->leitura.fechar();
-        // The pipes may end before the child does: the deadline holds for its exit too.
-        std::optional<int> codigo;
-        if (!leitura || *leitura)
-            codigo = esperar_ate(*pid, prazo);
-        if (!codigo) {
-            ::kill(*pid, SIGKILL);
-            esperar(*pid);
+        std::string* destinos[2] = {&resultado.saida, &resultado.erros};
+        if (acompanhar(filho, canos, destinos, prazo) == Desfecho::passou_do_limite) {
+            filho.encerrar();
+            filho.colher();
             return orvel::erro("o programa passou do limite de tempo e foi encerrado: " + preparo->programa);
         }
-        resultado.codigo = *codigo;
-        if (!leitura)
-            return orvel::erro(leitura.erro());
+        // The tool ended by itself and answers with its own code and output. With a limit, whatever it left
+        // running ends with it; without one, that is left alone (it may be a program the tool started on
+        // purpose) and only loses the pipes.
+        filho.encerrar_o_que_deixou();
+        for (int i = 0; i < 2; ++i)
+            escoar(canos[i], *destinos[i]);
+        resultado.codigo = filho.colher();
         if (resultado.codigo < 0)
             return orvel::erro("não foi possível esperar pelo processo");
         return resultado;

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace sistema {
@@ -142,82 +145,270 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST lista_ = nullptr;
 };
 
-orvel::Vazio criar_cano(orvel::AlcaHandle& leitura, orvel::AlcaHandle& escrita) {
-    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    if (!CreatePipe(leitura.endereco(), escrita.endereco(), &sa, 0))
-        return orvel::erro(erro_win32("CreatePipe", GetLastError()));
-    SetHandleInformation(leitura.get(), HANDLE_FLAG_INHERIT, 0); // only the child's end is inherited
-    return {};
+using Relogio = std::chrono::steady_clock;
+
+// The moment a run with a limit must end by; the clock's far end without a limit.
+using Prazo = Relogio::time_point;
+
+Prazo prazo_de(const Execucao& e) {
+    return e.limite ? Relogio::now() + *e.limite : Prazo::max();
 }
 
-// Reads a pipe to its end; false on a read error.
-bool ler_tudo(HANDLE cano, std::string& destino) noexcept {
-    try {
-        char bloco[65536];
-        for (;;) {
-            DWORD lidos = 0;
-            if (!ReadFile(cano, bloco, sizeof bloco, &lidos, nullptr))
-                return GetLastError() == ERROR_BROKEN_PIPE; // the child closed its end
-            if (lidos == 0)
-                return true;
-            destino.append(bloco, lidos);
-        }
-    } catch (...) {
-        return false;
-    }
+// What a wait may last, in milliseconds: INFINITE without a deadline, 0 once it has passed.
+DWORD restante(Prazo prazo) {
+    if (prazo == Prazo::max())
+        return INFINITE;
+    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - Relogio::now()).count();
+    return static_cast<DWORD>(std::clamp<decltype(falta)>(falta, 0, INFINITE - 1));
 }
 
-BOOL desregistrar_espera(HANDLE espera) {
-    return UnregisterWaitEx(espera, INVALID_HANDLE_VALUE); // returns once a running callback has returned
+bool passou(Prazo prazo) {
+    return Relogio::now() >= prazo;
 }
 
-// Ends a process that is still running when its limit passes. The system's wait thread watches the
-// process handle; the watch ends with this object, after any callback that had begun.
-class Vigia {
+enum class Leitura { dados, vazio, fim };
+
+// Our end of a pipe that the tool writes to. It is a named pipe of this process's own, read with overlapped
+// I/O, so that one thread waits for both pipes, the tool's end and the deadline at once, and can stop
+// reading at any moment without waiting for whoever else holds the writing end.
+class Cano {
 public:
-    Vigia(HANDLE processo, std::chrono::milliseconds limite) : processo_(processo) {
-        const auto ms = std::clamp<std::chrono::milliseconds::rep>(limite.count(), 0, INFINITE - 1);
-        HANDLE espera = nullptr;
-        if (RegisterWaitForSingleObject(&espera, processo, &Vigia::ao_fim, this, static_cast<DWORD>(ms),
-                                        WT_EXECUTEONLYONCE))
-            espera_.redefinir(espera);
+    Cano() = default;
+    ~Cano() { parar(); }
+    Cano(const Cano&) = delete;
+    Cano& operator=(const Cano&) = delete;
+
+    // Makes the pipe; `escrita` receives the writing end, inheritable, for the tool.
+    orvel::Vazio criar(orvel::AlcaHandle& escrita) {
+        static std::atomic<unsigned long> contador{0};
+        LARGE_INTEGER agora{};
+        QueryPerformanceCounter(&agora);
+        const std::wstring nome = L"\\\\.\\pipe\\orvel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(++contador) + L"-" + std::to_wstring(agora.QuadPart);
+        // The first instance only: a pipe of that name made by anyone else makes this fail.
+        cano_.redefinir(CreateNamedPipeW(
+            nome.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+            static_cast<DWORD>(bloco_.size()), 0, nullptr));
+        if (!cano_)
+            return orvel::erro(erro_win32("CreateNamedPipeW", GetLastError()));
+        SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        escrita.redefinir(CreateFileW(nome.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &sa,
+                                      OPEN_EXISTING, 0, nullptr));
+        if (!escrita)
+            return orvel::erro(erro_win32("CreateFileW(pipe)", GetLastError()));
+        evento_.redefinir(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!evento_)
+            return orvel::erro(erro_win32("CreateEventW", GetLastError()));
+        return {};
     }
-    bool vigiando() const { return espera_.valido(); }
-    // Waits for the watch to finish; true when the process was ended at its limit.
-    bool encerrado() {
-        espera_.fechar();
-        return encerrado_.load();
+
+    bool pendente() const { return pendente_; }
+    HANDLE evento() const { return evento_.get(); }
+
+    // Takes the read that has finished, if any, and starts the next. Once all writing ends are closed the
+    // pipe answers its end; a read error counts as its end too.
+    Leitura avancar(std::string& destino) {
+        if (fim_)
+            return Leitura::fim;
+        if (!pendente_) {
+            iniciar();
+            return fim_ ? Leitura::fim : Leitura::vazio;
+        }
+        DWORD lidos = 0;
+        if (!GetOverlappedResult(cano_.get(), &leitura_, &lidos, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                return Leitura::vazio;
+            pendente_ = false;
+            fim_ = true;
+            return Leitura::fim;
+        }
+        pendente_ = false;
+        destino.append(bloco_.data(), lidos);
+        iniciar();
+        return Leitura::dados;
+    }
+
+    // Once the tool has ended, everything it wrote lies in the pipe: takes what is there without waiting
+    // for anyone else that holds the writing end, and stops reading. A read started now finishes at once
+    // while there is data and is cancelled otherwise. At most a few blocks more are taken, so that a writer
+    // left behind cannot keep this going.
+    void escoar(std::string& destino) {
+        parar(&destino);
+        for (int i = 0; i < 16 && !fim_; ++i) {
+            iniciar();
+            if (!parar(&destino))
+                break;
+        }
+        fim_ = true;
     }
 
 private:
-    static void CALLBACK ao_fim(void* contexto, BOOLEAN venceu) {
-        auto* vigia = static_cast<Vigia*>(contexto);
-        // TerminateProcess fails for a process that has just ended on its own: that run ended in time.
-        if (venceu && TerminateProcess(vigia->processo_, WAIT_TIMEOUT))
-            vigia->encerrado_ = true;
+    void iniciar() {
+        leitura_ = OVERLAPPED{};
+        leitura_.hEvent = evento_.get();
+        // A read that finishes at once also signals the event: the next pass takes it like any other.
+        if (ReadFile(cano_.get(), bloco_.data(), static_cast<DWORD>(bloco_.size()), nullptr, &leitura_) ||
+            GetLastError() == ERROR_IO_PENDING)
+            pendente_ = true;
+        else
+            fim_ = true; // ERROR_BROKEN_PIPE: every writing end is closed
     }
 
-    HANDLE processo_;
-    std::atomic<bool> encerrado_{false};
-    orvel::Alca<orvel::TracosNulo<HANDLE, desregistrar_espera>> espera_; // last: unregistered first
+    // Ends a read in progress and waits until the system has let go of the buffer. True when the read had
+    // finished with data, which then goes to `destino` (when given).
+    bool parar(std::string* destino = nullptr) noexcept {
+        if (!pendente_)
+            return false;
+        CancelIoEx(cano_.get(), &leitura_);
+        DWORD lidos = 0;
+        const bool leu = GetOverlappedResult(cano_.get(), &leitura_, &lidos, TRUE);
+        pendente_ = false;
+        if (!leu) {
+            if (GetLastError() != ERROR_OPERATION_ABORTED)
+                fim_ = true;
+            return false;
+        }
+        if (destino) {
+            try {
+                destino->append(bloco_.data(), lidos);
+            } catch (...) {
+                fim_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    orvel::AlcaHandle cano_, evento_;
+    OVERLAPPED leitura_{};
+    std::vector<char> bloco_ = std::vector<char>(65536);
+    bool pendente_ = false;
+    bool fim_ = false;
 };
+
+// The tool that `executar` started, owned until it has ended. A run with a limit puts the tool in a job
+// object before it runs anything, so that whatever it starts belongs to the job too and ends with it: at
+// the limit, once the tool has ended, and when the job's handle is closed (even if the launcher itself
+// dies). Whichever way the run leaves (an answer, an error, an exception), what still runs is ended and
+// waited for.
+class Ferramenta {
+public:
+    Ferramenta() = default;
+    ~Ferramenta() {
+        if (processo_) {
+            encerrar();
+            WaitForSingleObject(processo_.get(), INFINITE);
+        }
+    }
+    Ferramenta(const Ferramenta&) = delete;
+    Ferramenta& operator=(const Ferramenta&) = delete;
+
+    // With a job: a job object that ends its processes when its last handle is closed.
+    orvel::Vazio preparar_trabalho() {
+        trabalho_.redefinir(CreateJobObjectW(nullptr, nullptr));
+        if (!trabalho_)
+            return orvel::erro(erro_win32("CreateJobObjectW", GetLastError()));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limites{};
+        limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(trabalho_.get(), JobObjectExtendedLimitInformation, &limites,
+                                     sizeof limites))
+            return orvel::erro(erro_win32("SetInformationJobObject", GetLastError()));
+        return {};
+    }
+
+    // Takes the process created suspended, puts it in the job (when there is one) and lets it run.
+    orvel::Vazio comecar(const PROCESS_INFORMATION& pi) {
+        processo_.redefinir(pi.hProcess);
+        orvel::AlcaHandle fio(pi.hThread);
+        if (trabalho_ && !AssignProcessToJobObject(trabalho_.get(), processo_.get()))
+            return orvel::erro(erro_win32("AssignProcessToJobObject", GetLastError()));
+        if (ResumeThread(fio.get()) == static_cast<DWORD>(-1))
+            return orvel::erro(erro_win32("ResumeThread", GetLastError()));
+        return {};
+    }
+
+    HANDLE processo() const { return processo_.get(); }
+    bool terminou() const { return WaitForSingleObject(processo_.get(), 0) == WAIT_OBJECT_0; }
+
+    // Ends the tool and, with a job, everything in it (the tool too when it never made it into the job).
+    void encerrar() const {
+        if (trabalho_)
+            TerminateJobObject(trabalho_.get(), WAIT_TIMEOUT);
+        TerminateProcess(processo_.get(), WAIT_TIMEOUT);
+    }
+
+    // Once the tool has ended by itself: what it left in the job.
+    void encerrar_o_que_deixou() const {
+        if (trabalho_)
+            TerminateJobObject(trabalho_.get(), WAIT_TIMEOUT);
+    }
+
+    // The tool's exit code, once it has ended.
+    orvel::Resultado<int> codigo() {
+        WaitForSingleObject(processo_.get(), INFINITE);
+        DWORD codigo = 0;
+        if (!GetExitCodeProcess(processo_.get(), &codigo))
+            return orvel::erro(erro_win32("GetExitCodeProcess", GetLastError()));
+        processo_.fechar();
+        return static_cast<int>(codigo);
+    }
+
+private:
+    orvel::AlcaHandle trabalho_;
+    orvel::AlcaHandle processo_;
+};
+
+enum class Desfecho { terminou, passou_do_limite };
+
+// Reads both pipes, whichever the tool fills first, until the tool ends or the deadline passes. The clock
+// is looked at on every pass, so a tool that keeps a pipe readable all the time is cut off too; and the
+// tool's own end, not the end of its pipes, ends the watch, since whatever it started may hold them much
+// longer.
+orvel::Resultado<Desfecho> acompanhar(const Ferramenta& ferramenta, Cano (&canos)[2],
+                                      std::string* (&destinos)[2], Prazo prazo) {
+    for (;;) {
+        if (passou(prazo) && !ferramenta.terminou())
+            return Desfecho::passou_do_limite;
+        HANDLE esperados[3] = {ferramenta.processo()};
+        DWORD quantos = 1;
+        for (int i = 0; i < 2; ++i) {
+            canos[i].avancar(*destinos[i]);
+            if (canos[i].pendente())
+                esperados[quantos++] = canos[i].evento();
+        }
+        const DWORD r = WaitForMultipleObjects(quantos, esperados, FALSE, restante(prazo));
+        if (r == WAIT_OBJECT_0)
+            return Desfecho::terminou;
+        if (r == WAIT_FAILED)
+            return orvel::erro(erro_win32("WaitForMultipleObjects", GetLastError()));
+    }
+}
 
 class ProcessosWindows final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
+        const Prazo prazo = prazo_de(execucao);
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());
-        orvel::AlcaHandle saida_leitura, saida_escrita, erros_leitura, erros_escrita;
-        if (auto r = criar_cano(saida_leitura, saida_escrita); !r)
+        Cano canos[2];
+        orvel::AlcaHandle saida_escrita, erros_escrita;
+        if (auto r = canos[0].criar(saida_escrita); !r)
             return orvel::erro(r.erro());
-        if (auto r = criar_cano(erros_leitura, erros_escrita); !r)
+        if (auto r = canos[1].criar(erros_escrita); !r)
             return orvel::erro(r.erro());
         SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         orvel::AlcaHandle nulo(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                            OPEN_EXISTING, 0, nullptr));
         if (!nulo)
             return orvel::erro(erro_win32("CreateFileW(NUL)", GetLastError()));
+
+        // A run with a limit runs in a job: the limit holds for all that the tool starts.
+        Ferramenta ferramenta;
+        if (execucao.limite)
+            if (auto r = ferramenta.preparar_trabalho(); !r)
+                return orvel::erro(r.erro());
 
         ListaHerdados herdados({nulo.get(), saida_escrita.get(), erros_escrita.get()});
         STARTUPINFOEXW si{};
@@ -226,7 +417,7 @@ public:
         si.StartupInfo.hStdInput = nulo.get();
         si.StartupInfo.hStdOutput = saida_escrita.get();
         si.StartupInfo.hStdError = erros_escrita.get();
-        DWORD flags = preparo->flags;
+        DWORD flags = preparo->flags | CREATE_SUSPENDED;
         if (herdados.get()) {
             si.StartupInfo.cb = sizeof(STARTUPINFOEXW);
             si.lpAttributeList = herdados.get();
@@ -237,47 +428,30 @@ public:
                             preparo->ambiente ? preparo->ambiente->data() : nullptr,
                             preparo->pasta.empty() ? nullptr : preparo->pasta.c_str(), &si.StartupInfo, &pi))
             return orvel::erro(erro_win32("CreateProcessW", GetLastError()));
-        orvel::AlcaHandle processo(pi.hProcess);
-        orvel::AlcaHandle fio(pi.hThread);
-        fio.fechar();
-        std::optional<Vigia> vigia;
-        if (execucao.limite) {
-            vigia.emplace(processo.get(), *execucao.limite);
-            if (!vigia->vigiando()) {
-                // No watch, no run: a limited tool is never left to run unwatched.
-                const DWORD erro = GetLastError();
-                TerminateProcess(processo.get(), WAIT_TIMEOUT);
-                WaitForSingleObject(processo.get(), INFINITE);
-                return orvel::erro(erro_win32("RegisterWaitForSingleObject", erro));
-            }
-        }
-        // Only the child holds the writing ends now: each pipe ends when the child closes it.
+        if (auto r = ferramenta.comecar(pi); !r)
+            return orvel::erro(r.erro()); // never run outside its job: ended by its owner, unstarted
+        // Only the tool holds the writing ends now: a pipe ends when the tool and all it started close it.
         nulo.fechar();
         saida_escrita.fechar();
         erros_escrita.fechar();
 
         Saida resultado;
-        bool erros_ok = false;
-        bool saida_ok = false;
-        try {
-            std::thread leitor([&] { erros_ok = ler_tudo(erros_leitura.get(), resultado.erros); });
-            saida_ok = ler_tudo(saida_leitura.get(), resultado.saida);
-            leitor.join();
-        } catch (...) {
-            // No second thread: closing the pipes makes the child's writes fail instead of blocking.
-        }
-        saida_leitura.fechar();
-        erros_leitura.fechar();
-        if (WaitForSingleObject(processo.get(), INFINITE) != WAIT_OBJECT_0)
-            return orvel::erro(erro_win32("WaitForSingleObject", GetLastError()));
-        if (vigia && vigia->encerrado())
+        std::string* destinos[2] = {&resultado.saida, &resultado.erros};
+        auto desfecho = acompanhar(ferramenta, canos, destinos, prazo);
+        if (!desfecho)
+            return orvel::erro(desfecho.erro());
+        if (*desfecho == Desfecho::passou_do_limite)
             return orvel::erro("o programa passou do limite de tempo e foi encerrado");
-        DWORD codigo = 0;
-        if (!GetExitCodeProcess(processo.get(), &codigo))
-            return orvel::erro(erro_win32("GetExitCodeProcess", GetLastError()));
-        if (!saida_ok || !erros_ok)
-            return orvel::erro("não foi possível ler a saída do processo");
-        resultado.codigo = static_cast<int>(codigo);
+        // The tool ended by itself and answers with its own code and output. With a limit, whatever it left
+        // running ends with it; without one, that is left alone (it may be a program the tool started on
+        // purpose) and only loses the pipes.
+        ferramenta.encerrar_o_que_deixou();
+        for (int i = 0; i < 2; ++i)
+            canos[i].escoar(*destinos[i]);
+        auto codigo = ferramenta.codigo();
+        if (!codigo)
+            return orvel::erro(codigo.erro());
+        resultado.codigo = *codigo;
         return resultado;
     }
 
