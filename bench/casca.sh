@@ -3,7 +3,8 @@
 #   - start to window shown, start to page loaded;
 #   - resident memory of the process with its web processes, after the page ran;
 #   - command round trip, p50 and p99 over 1000 calls in a row (progresso_atualizacao);
-#   - CPU used while the page polls that command every 400 ms, per minute.
+#   - CPU used while the page polls that command every 400 ms, per minute;
+#   - the bridge's own part of one such call (message read, checked, dispatched, answer enveloped), alone.
 # Run by hand:  bench/casca.sh [build folder, default build/linux] [runs, default 3] [polling seconds, default 60]
 # Without a display it runs under Xvfb.
 set -euo pipefail
@@ -28,6 +29,7 @@ for ((i = 1; i <= voltas; i++)); do
     echo "run $i/$voltas: $modo (${segundos}s of polling)" >&2
     ORVEL_BENCH_T0=$(date +%s%N) "${tela[@]}" "$programa" "$modo" "$segundos" >>"$resultados"
   done
+  "$programa" nativo >>"$resultados"
 done
 
 node - "$resultados" <<'JS'
@@ -49,4 +51,5 @@ for (const [nome, chave, escala] of figuras) {
   const fmt = (x) => (escala ? x * escala : x).toFixed(escala ? 1 : 3);
   console.log(nome.padEnd(48) + fmt(mediana('casca', chave)).padStart(12) + fmt(mediana('nua', chave)).padStart(16));
 }
+console.log('bridge alone, per call (µs)'.padEnd(48) + mediana('nativo', 'ponte_us').toFixed(2).padStart(12) + '-'.padStart(16));
 JS

@@ -1,16 +1,20 @@
 // The desktop shell beside a bare WebKitGTK window loading the same page: time from start to window shown
 // and to page loaded, resident memory of the process and its web processes, command round trip (p50, p99
-// over 1000 calls) and the CPU used while the page polls a command every 400 ms.
+// over 1000 calls) and the CPU used while the page polls a command every 400 ms. The mode `nativo` times
+// only the bridge's own part of that round trip, without a web view: the page's message read, checked and
+// dispatched, and the answer's envelope made, as the GTK back-end does for each call.
 //
-//   casca_bench casca|nua [seconds of polling, default 60]
+//   casca_bench casca|nua|nativo [seconds of polling, default 60]
 //
 // ORVEL_BENCH_T0 (nanoseconds of CLOCK_REALTIME taken just before the start) sets the start; run through
 // bench/casca.sh, which prints both columns. Prints one JSON line.
 #include "arcanemp/instalador.hpp"
 #include "casca/aplicacao.hpp"
 #include "casca/guardado.hpp"
+#include "casca/ponte.hpp"
 #include "comandos.hpp"
 #include "inicio.hpp"
+#include "native/janela_falsa.hpp"
 #include "native/tabela_de_teste.hpp"
 
 #include <algorithm>
@@ -282,6 +286,40 @@ int nua() {
     return 0;
 }
 
+// --- the bridge's own part of a call, without a web view
+// ------------------------------------------------------
+
+int so_a_ponte() {
+    const auto contexto =
+        inicio::contexto_da_casca(inicio::construir_configuracao(configuracao::Programa::launcher));
+    auto estado = std::make_shared<casca::EstadoGerenciado>();
+    estado->gerenciar(std::make_shared<casca::Guardado<instalador::Estado>>());
+    estado->gerenciar(std::make_shared<casca::Guardado<comandos::Atualizacao>>());
+    const casca::TabelaComandos tabela = [](casca::Chamada& chamada) {
+        return comandos::despachar_comando(chamada);
+    };
+    const casca::Ponte ponte{contexto.permissoes, estado, tabela};
+    teste::JanelaFalsa janela("main");
+
+    // The mean of each batch of 100 calls, over 1000 batches (a single call is too short for the clock).
+    std::size_t bytes = 0;
+    std::vector<double> lotes;
+    for (int lote = 0; lote < 1000; ++lote) {
+        const auto inicio = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i)
+            ponte.receber(janela, true, R"({"comando":"progresso_atualizacao"})",
+                          casca::Respondedor([&bytes](bool sucesso, casca::TextoPonte json) {
+                              bytes += casca::envelope_resposta(sucesso, json).size();
+                          }));
+        lotes.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio).count() /
+            100);
+    }
+    std::sort(lotes.begin(), lotes.end());
+    std::cout << nlohmann::json{{"modo", "nativo"}, {"ponte_us", lotes[499]}, {"bytes", bytes}} << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +336,8 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(codigo);
     }
-    std::cerr << "usage: casca_bench casca|nua [seconds]\n";
+    if (medida.modo == "nativo")
+        return so_a_ponte();
+    std::cerr << "usage: casca_bench casca|nua|nativo [seconds]\n";
     return 2;
 }
