@@ -960,8 +960,7 @@ TEST(CascaWebView2, QuandoOProcessoDaPaginaNaoSeRecuperaOProgramaTerminaComErro)
     const std::string falhando = "the Microsoft Edge WebView2 runtime stopped (the page's process keeps "
                                  "failing): start the program again";
     const std::string sem_processo = "the Microsoft Edge WebView2 runtime stopped (the page's process cannot "
-                                     "be started): start the program "
-                                     "again";
+                                     "be started): start the program again";
     apoio::PastaTemporaria pasta("orvel-casca-pagina");
     // Standard error in text mode: each line ends with a carriage return and a line feed.
     auto linhas = [](int documentos, const std::string& mensagem) {

@@ -1,6 +1,7 @@
 #include "sistema/processos.hpp"
 
 #include "alca.hpp"
+#include "sistema/prazo.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,26 +156,15 @@ orvel::Resultado<pid_t> criar(const Preparo& p, AcoesSpawn& acoes, bool grupo_pr
     return pid;
 }
 
-using Relogio = std::chrono::steady_clock;
-
-// The moment a run with a limit must end by; the clock's far end without a limit.
-using Prazo = Relogio::time_point;
-
-Prazo prazo_de(const Execucao& e) {
-    return e.limite ? Relogio::now() + *e.limite : Prazo::max();
-}
+using prazo::falta_ms;
+using prazo::passou;
+using prazo::Prazo;
 
 // What poll may wait, in milliseconds: -1 (no end) without a deadline, 0 once it has passed, and at most a
 // minute at a time (the caller looks at the clock again).
 int restante(Prazo prazo) {
-    if (prazo == Prazo::max())
-        return -1;
-    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - Relogio::now()).count();
-    return static_cast<int>(std::clamp<decltype(falta)>(falta, 0, 60'000));
-}
-
-bool passou(Prazo prazo) {
-    return Relogio::now() >= prazo;
+    const auto falta = falta_ms(prazo);
+    return falta ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(*falta, 60'000)) : -1;
 }
 
 int codigo_de(int estado) {
@@ -317,7 +307,7 @@ void escoar(orvel::Descritor& cano, std::string& destino) {
 class ProcessosLinux final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
-        const Prazo prazo = prazo_de(execucao);
+        const Prazo prazo = prazo::prazo_de(execucao.limite);
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());

@@ -2,6 +2,7 @@
 
 #include "alca.hpp"
 #include "sistema/ferramentas.hpp"
+#include "sistema/prazo.hpp"
 #include "sistema/windows/texto_windows.hpp"
 
 #include <algorithm>
@@ -145,25 +146,15 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST lista_ = nullptr;
 };
 
-using Relogio = std::chrono::steady_clock;
-
-// The moment a run with a limit must end by; the clock's far end without a limit.
-using Prazo = Relogio::time_point;
-
-Prazo prazo_de(const Execucao& e) {
-    return e.limite ? Relogio::now() + *e.limite : Prazo::max();
-}
+using prazo::falta_ms;
+using prazo::passou;
+using prazo::Prazo;
 
 // What a wait may last, in milliseconds: INFINITE without a deadline, 0 once it has passed.
 DWORD restante(Prazo prazo) {
-    if (prazo == Prazo::max())
-        return INFINITE;
-    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - Relogio::now()).count();
-    return static_cast<DWORD>(std::clamp<decltype(falta)>(falta, 0, INFINITE - 1));
-}
-
-bool passou(Prazo prazo) {
-    return Relogio::now() >= prazo;
+    const auto falta = falta_ms(prazo);
+    return falta ? static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(*falta, INFINITE - 1))
+                 : INFINITE;
 }
 
 enum class Leitura { dados, vazio, fim };
@@ -388,7 +379,7 @@ orvel::Resultado<Desfecho> acompanhar(const Ferramenta& ferramenta, Cano (&canos
 class ProcessosWindows final : public Processos {
 public:
     orvel::Resultado<Saida> executar(const Execucao& execucao) const override {
-        const Prazo prazo = prazo_de(execucao);
+        const Prazo prazo = prazo::prazo_de(execucao.limite);
         auto preparo = preparar(execucao);
         if (!preparo)
             return orvel::erro(preparo.erro());
