@@ -21,12 +21,17 @@ struct Execucao {
     std::vector<std::pair<std::string, std::string>>
         ambiente_extra;     // set on top of the inherited environment
     bool sem_janela = true; // CREATE_NO_WINDOW (0x08000000) on Windows
-    // For `executar`: how long the program may run. The limit holds for the program and everything it starts,
-    // which run as one group (a job object on Windows, a process group of their own elsewhere): once the
-    // program has run this long the whole group is ended and the run answers an error. A program that ends
-    // by itself in time answers with its own exit code and output, and whatever it left running is ended
-    // then. No limit when absent: the run still ends with the program, but what it left running is left
-    // alone (it may be a program started on purpose) and only loses the pipes.
+    // For `executar`: how long the program may run. The program runs as the head of a group, and the limit
+    // holds for the group: once the program has run this long the whole group is ended and the run answers
+    // an error. A program that ends by itself in time answers with its own exit code and output, and what
+    // is left of its group is ended then. What the group holds differs:
+    //   - Windows: a job object that allows no breakaway, so every process the program starts, and every
+    //     process those start, down the whole tree.
+    //   - Linux: a process group of the program's own, which its children join and may leave: a descendant
+    //     that moves to another group or session (setsid, setpgid, a program that daemonises itself) is
+    //     out of reach and keeps running.
+    // No limit when absent: the run still ends with the program, but what it left running is left alone
+    // (it may be a program started on purpose) and only loses the pipes.
     std::optional<std::chrono::milliseconds> limite;
 };
 
