@@ -1,32 +1,16 @@
-// The credential store on Linux (libsecret) against a real gnome-keyring.
-//
-// Set-up, done by the test itself so that it needs nothing from the caller's session:
-//   1. a private session bus: `dbus-daemon --session --fork --print-address=1 --print-pid=1` prints the bus
-//      address and the daemon's process id, and the test points DBUS_SESSION_BUS_ADDRESS at it before
-//      libsecret first connects;
-//   2. a keyring written beforehand in a fresh temporary folder (XDG_DATA_HOME): "keyrings/login.keyring"
-//      in gnome-keyring's plain-text form (a keyring without a password, which opens without a prompt) and
-//      "keyrings/default" naming it as the default collection;
-//   3. `gnome-keyring-daemon --start --components=secrets` on that bus, with HOME, XDG_RUNTIME_DIR and
-//      XDG_DATA_HOME in the temporary folder. It returns once the daemon serves the bus, with the keyring
-//      loaded and the "default" alias set, so the store can be used at once;
-//   4. at the end the test stops its bus daemon (by the process id it printed); gnome-keyring leaves when its
-//      bus goes away, and the temporary folder is removed.
-// Letting `gnome-keyring-daemon --unlock` create the login keyring from a password on standard input is not
-// reliable: about one start in ten writes the keyring file but never exposes it on the bus, and every store
-// then fails with "Object does not exist at path .../collection/login".
+// The credential store on Linux (libsecret) against a real gnome-keyring, on a private session bus with a
+// keyring without a password that the test writes itself (barramento_de_teste.hpp).
+#include "native/barramento_de_teste.hpp"
 #include "native/caminho_do_token.hpp"
 #include "native/variavel_ambiente.hpp"
 #include "sistema/cofre.hpp"
 #include "sistema/processos.hpp"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -63,50 +47,22 @@ protected:
     static void SetUpTestSuite() {
         std::random_device r;
         pasta_ = fs::temp_directory_path() / ("orvel-chaveiro-" + std::to_string(r()));
-        fs::create_directories(pasta_ / "run");
-        fs::permissions(pasta_ / "run", fs::perms::owner_all);
-
-        sistema::Execucao barramento;
-        barramento.programa = "/usr/bin/dbus-daemon";
-        barramento.argumentos = {"--session", "--fork", "--print-address=1", "--print-pid=1"};
-        auto b = sistema::processos_do_sistema().executar(barramento);
-        ASSERT_TRUE(b) << b.erro();
-        ASSERT_EQ(b->codigo, 0) << b->erros;
-        std::istringstream linhas(b->saida);
-        std::string endereco;
-        std::getline(linhas, endereco);
-        linhas >> pid_barramento_;
-        ASSERT_FALSE(endereco.empty());
-        ASSERT_GT(pid_barramento_, 0);
-
-        const auto chaveiros = pasta_ / "dados" / "keyrings";
-        fs::create_directories(chaveiros);
-        std::ofstream(chaveiros / "login.keyring") << "[keyring]\ndisplay-name=login\nctime=0\nmtime=0\n"
-                                                      "lock-on-idle=false\nlock-after=false\n";
-        std::ofstream(chaveiros / "default") << "login";
-
-        sistema::Execucao chaveiro;
-        chaveiro.programa = "/usr/bin/gnome-keyring-daemon";
-        chaveiro.argumentos = {"--start", "--components=secrets"};
-        chaveiro.ambiente_extra = {{"DBUS_SESSION_BUS_ADDRESS", endereco},
-                                   {"HOME", pasta_.string()},
-                                   {"XDG_RUNTIME_DIR", (pasta_ / "run").string()},
-                                   {"XDG_DATA_HOME", (pasta_ / "dados").string()}};
-        auto c = sistema::processos_do_sistema().executar(chaveiro);
-        ASSERT_TRUE(c) << c.erro();
-        ASSERT_EQ(c->codigo, 0) << c->erros;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", endereco.c_str(), 1);
+        barramento_ = std::make_unique<teste::BarramentoDeTeste>();
+        ASSERT_TRUE(barramento_->ativo()) << barramento_->erro();
+        const std::string erro = barramento_->iniciar_chaveiro(pasta_);
+        ASSERT_EQ(erro, "");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", barramento_->endereco().c_str(), 1);
+        pronto_ = true;
     }
 
     static void TearDownTestSuite() {
-        if (pid_barramento_ > 0)
-            ::kill(pid_barramento_, SIGTERM);
+        barramento_.reset();
         std::error_code ec;
         fs::remove_all(pasta_, ec);
     }
 
     void SetUp() override {
-        if (pid_barramento_ <= 0)
+        if (!pronto_)
             GTEST_FAIL() << "the keyring could not be started";
         std::random_device r;
         entrada.alvo = "token.Orvel RP Launcher teste " + std::to_string(r());
@@ -125,7 +81,8 @@ protected:
 
     EntradaCofre entrada;
     static inline fs::path pasta_;
-    static inline pid_t pid_barramento_ = 0;
+    static inline std::unique_ptr<teste::BarramentoDeTeste> barramento_;
+    static inline bool pronto_ = false;
 };
 
 TEST_F(CofreLinux, GravaLeSubstituiEApaga) {
