@@ -9,10 +9,10 @@
 //   3. `gnome-keyring-daemon --start --components=secrets` on that bus, with HOME, XDG_RUNTIME_DIR and
 //      XDG_DATA_HOME in the folder. It returns once the daemon serves the bus, with the keyring loaded and
 //      the "default" alias set.
-//   Both daemons stay behind their starters, so neither start has a time limit (a limited run ends what
-//   the program leaves running).
 //   4. The object stops its bus daemon (by the process id it printed); gnome-keyring leaves when its bus
 //      goes away.
+// Both daemons stay behind their starters, so neither start has a time limit (a limited run ends what the
+// program leaves running).
 // Letting `gnome-keyring-daemon --unlock` create the login keyring from a password on standard input is not
 // reliable: about one start in ten writes the keyring file but never exposes it on the bus, and every store
 // then fails with "Object does not exist at path .../collection/login".
