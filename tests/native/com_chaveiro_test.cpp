@@ -51,14 +51,16 @@ protected:
         return rodar(ORVEL_BIN "/programas/guarda_token", std::move(acao));
     }
 
-    // dbus-send on the session's bus: exit 0 when the call was answered.
-    int dbus_send(std::vector<std::string> argumentos) const {
-        argumentos.insert(argumentos.begin(), {"--session", "--print-reply", "--reply-timeout=10000"});
-        return rodar("/usr/bin/dbus-send", std::move(argumentos)).codigo;
+    // One call on the session's bus, waiting for its answer (exit 0 when it was answered).
+    sistema::Saida dbus_send(std::vector<std::string> argumentos) const {
+        argumentos.insert(argumentos.begin(),
+                          {"--session", "--print-reply=literal", "--reply-timeout=10000"});
+        return rodar("/usr/bin/dbus-send", std::move(argumentos));
     }
     bool servico_tem_dono() const {
         return dbus_send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                          "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.secrets"}) == 0;
+                          "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.secrets"})
+                   .codigo == 0;
     }
 
     std::string linha_do_proprio(const std::string& motivo) const {
@@ -92,7 +94,8 @@ TEST_F(ComChaveiro, SemServicoRodandoUsaOChaveiroProprioESemIniciarNada) {
 // could open without a prompt: the launcher still gets its own.
 TEST_F(ComChaveiro, ServicoIniciadoSobDemandaSemChaveiroUsaOProprio) {
     ASSERT_EQ(dbus_send({"--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
-                         "org.freedesktop.DBus.Peer.Ping"}),
+                         "org.freedesktop.DBus.Peer.Ping"})
+                  .codigo,
               0);
     ASSERT_TRUE(servico_tem_dono());
     const auto gravado = com_chaveiro({"gravar", "tk-proprio"});
@@ -116,11 +119,9 @@ TEST_F(ComChaveiro, ChaveiroDaSessaoTrancadoPorSenhaUsaOProprio) {
     EXPECT_EQ(gravado.codigo, 0) << gravado.erros;
     EXPECT_EQ(gravado.saida, linha_do_proprio("the default keyring of this session is locked by a password"));
 
-    const auto trancado =
-        rodar("/usr/bin/dbus-send",
-              {"--session", "--print-reply=literal", "--dest=org.freedesktop.secrets",
-               "/org/freedesktop/secrets/collection/login", "org.freedesktop.DBus.Properties.Get",
-               "string:org.freedesktop.Secret.Collection", "string:Locked"});
+    const auto trancado = dbus_send(
+        {"--dest=org.freedesktop.secrets", "/org/freedesktop/secrets/collection/login",
+         "org.freedesktop.DBus.Properties.Get", "string:org.freedesktop.Secret.Collection", "string:Locked"});
     EXPECT_NE(trancado.saida.find("boolean true"), std::string::npos) << trancado.saida << trancado.erros;
 }
 

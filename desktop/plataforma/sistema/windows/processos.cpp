@@ -157,8 +157,6 @@ DWORD restante(Prazo prazo) {
                  : INFINITE;
 }
 
-enum class Leitura { dados, vazio, fim };
-
 // Our end of a pipe that the tool writes to. It is a named pipe of this process's own, read with overlapped
 // I/O, so that one thread waits for both pipes, the tool's end and the deadline at once, and can stop
 // reading at any moment without waiting for whoever else holds the writing end.
@@ -198,26 +196,25 @@ public:
     HANDLE evento() const { return evento_.get(); }
 
     // Takes the read that has finished, if any, and starts the next. Once all writing ends are closed the
-    // pipe answers its end; a read error counts as its end too.
-    Leitura avancar(std::string& destino) {
+    // pipe reaches its end, and so it does on a read error: pendente() is false from then on.
+    void avancar(std::string& destino) {
         if (fim_)
-            return Leitura::fim;
+            return;
         if (!pendente_) {
             iniciar();
-            return fim_ ? Leitura::fim : Leitura::vazio;
+            return;
         }
         DWORD lidos = 0;
         if (!GetOverlappedResult(cano_.get(), &leitura_, &lidos, FALSE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
-                return Leitura::vazio;
+                return;
             pendente_ = false;
             fim_ = true;
-            return Leitura::fim;
+            return;
         }
         pendente_ = false;
         destino.append(bloco_.data(), lidos);
         iniciar();
-        return Leitura::dados;
     }
 
     // Once the tool has ended, everything it wrote lies in the pipe: takes what is there without waiting
